@@ -1,0 +1,4 @@
+list(APPEND PLATFORM_SOURCES
+	interface/Geometry.cpp
+	interface/GraphicsDefs.cpp
+)
