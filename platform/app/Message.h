@@ -10,7 +10,7 @@
 // type B_BAD_TYPE, and of an index past the end B_BAD_INDEX; the output
 // argument is then left as it was.
 //
-// The flattened form is described in Message.cpp's header comment.
+// The flattened form is described in MessageFormat.h.
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
@@ -26,7 +26,6 @@
 class BDataIO;
 class BHandler;
 class BString;
-struct entry_ref;
 
 namespace BPrivate {
 class MessageData;
@@ -132,7 +131,6 @@ public:
 	status_t AddDouble(const char* name, double value);
 	status_t AddPointer(const char* name, const void* pointer);
 	status_t AddMessenger(const char* name, BMessenger messenger);
-	status_t AddRef(const char* name, const entry_ref* ref);
 	status_t AddMessage(const char* name, const BMessage* message);
 	status_t AddData(const char* name, type_code type, const void* data,
 		ssize_t numBytes, bool isFixedSize = true, int32 count = 1);
@@ -180,8 +178,6 @@ public:
 	status_t FindMessenger(const char* name, BMessenger* messenger) const;
 	status_t FindMessenger(const char* name, int32 index,
 		BMessenger* messenger) const;
-	status_t FindRef(const char* name, entry_ref* ref) const;
-	status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
 	status_t FindMessage(const char* name, BMessage* message) const;
 	status_t FindMessage(const char* name, int32 index,
 		BMessage* message) const;
@@ -228,8 +224,6 @@ public:
 	status_t ReplaceMessenger(const char* name, BMessenger messenger);
 	status_t ReplaceMessenger(const char* name, int32 index,
 		BMessenger messenger);
-	status_t ReplaceRef(const char* name, const entry_ref* ref);
-	status_t ReplaceRef(const char* name, int32 index, const entry_ref* ref);
 	status_t ReplaceMessage(const char* name, const BMessage* message);
 	status_t ReplaceMessage(const char* name, int32 index,
 		const BMessage* message);
