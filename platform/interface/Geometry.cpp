@@ -1,3 +1,5 @@
+// Points and rectangles of floats; right and bottom edges are inclusive.
+
 #include <Point.h>
 #include <Rect.h>
 
@@ -18,14 +20,29 @@ void BPoint::PrintToStream() const
 	std::printf("BPoint(x:%.0f, y:%.0f)\n", x, y);
 }
 
+namespace {
+
+// Rounds a span up to whole pixels. A span beyond what int32 holds (or not
+// a number) is clamped, since converting it unchecked is undefined.
+int32 IntegerSpan(float span)
+{
+	double rounded = std::ceil(static_cast<double>(span));
+	if (std::isnan(rounded))
+		return 0;
+	return static_cast<int32>(
+		std::clamp(rounded, double(INT32_MIN), double(INT32_MAX)));
+}
+
+}  // namespace
+
 int32 BRect::IntegerWidth() const
 {
-	return static_cast<int32>(std::ceil(right - left));
+	return IntegerSpan(right - left);
 }
 
 int32 BRect::IntegerHeight() const
 {
-	return static_cast<int32>(std::ceil(bottom - top));
+	return IntegerSpan(bottom - top);
 }
 
 BRect& BRect::InsetBy(float dx, float dy)

@@ -3,6 +3,7 @@
 
 #include <OS.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -40,6 +41,24 @@ std::shared_ptr<Semaphore> Lookup(sem_id id)
 	auto it = s_table.find(id);
 	return it == s_table.end() ? nullptr : it->second;
 }
+
+// A timeout so long that adding it to the clock would overflow waits
+// without end, which is what its caller meant.
+bigtime_t Deadline(bigtime_t timeout, uint32 flags)
+{
+	if ((flags & B_ABSOLUTE_TIMEOUT) != 0)
+		return timeout;
+	bigtime_t now = system_time();
+	if (timeout <= 0)
+		return now;
+	return timeout >= B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT
+											   : now + timeout;
+}
+
+// The longest single wait on the condition. Waits are cut into pieces of at
+// most this length, since a far deadline would overflow the clock arithmetic
+// of the condition variable; the loop re-checks the deadline after each.
+constexpr bigtime_t kLongestWait = 3600LL * 1000000;
 
 void RemoveWaiter(Semaphore& sem, uint64 ticket)
 {
@@ -102,11 +121,9 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags,
 
 	bool timed = (flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) != 0
 		&& timeout != B_INFINITE_TIMEOUT;
-	bigtime_t deadline = B_INFINITE_TIMEOUT;
-	if (timed) {
-		deadline = (flags & B_ABSOLUTE_TIMEOUT) != 0 ? timeout
-			: system_time() + (timeout > 0 ? timeout : 0);
-	}
+	bigtime_t deadline = timed ? Deadline(timeout, flags) : B_INFINITE_TIMEOUT;
+	if (deadline == B_INFINITE_TIMEOUT)
+		timed = false;
 
 	std::unique_lock<std::mutex> lock(sem->lock);
 	if (sem->deleted)
@@ -138,7 +155,8 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags,
 			sem->changed.notify_all();
 			return B_TIMED_OUT;
 		}
-		sem->changed.wait_for(lock, std::chrono::microseconds(left));
+		sem->changed.wait_for(lock,
+			std::chrono::microseconds(std::min(left, kLongestWait)));
 	}
 	if (sem->deleted)
 		return B_BAD_SEM_ID;

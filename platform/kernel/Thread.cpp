@@ -2,7 +2,6 @@
 
 #include <OS.h>
 
-#include <cxxabi.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -51,6 +50,24 @@ std::map<thread_id, std::shared_ptr<ThreadRecord>>& Table()
 thread_id s_nextThreadID = 1;
 thread_local thread_id t_currentID = 0;
 thread_local status_t t_exitValue = B_OK;
+thread_local bool t_exiting = false;
+
+// A thread that find_thread() numbered without spawn_thread() has nobody to
+// wait for it, so its record goes when the thread ends; otherwise its name
+// would still be found and the table would grow with every such thread.
+struct AdoptedThread {
+	thread_id id = 0;
+
+	~AdoptedThread()
+	{
+		if (id <= 0)
+			return;
+		std::lock_guard<std::mutex> guard(TableLock());
+		Table().erase(id);
+	}
+};
+
+thread_local AdoptedThread t_adopted;
 
 std::shared_ptr<ThreadRecord> FindRecord(thread_id id)
 {
@@ -80,15 +97,28 @@ void* Trampoline(void* argument)
 		std::move(*static_cast<std::shared_ptr<ThreadRecord>*>(argument)));
 	delete static_cast<std::shared_ptr<ThreadRecord>*>(argument);
 
-	t_currentID = record->id;
-	SetNativeName(record->name);
+	std::string name;
+	{
+		// rename_thread() may change the name at any time.
+		std::lock_guard<std::mutex> guard(TableLock());
+		t_currentID = record->id;
+		name = record->name;
+	}
+	SetNativeName(name);
 	status_t value = B_ERROR;
 	try {
 		value = record->function(record->data);
-	} catch (abi::__forced_unwind&) {
-		// exit_thread() unwinds the stack; keep its value and let it go on.
-		Finish(record, t_exitValue);
-		throw;
+	} catch (...) {
+		// exit_thread() unwinds the stack with an exception of its own,
+		// which must go on; keep its value. (Told apart by a flag, since
+		// the unwinding exception has no object to catch by type.)
+		if (t_exiting) {
+			Finish(record, t_exitValue);
+			throw;
+		}
+		// Any other exception must not end the process from a thread of
+		// ours: the thread ends with a failure that its waiter can see.
+		value = B_ERROR;
 	}
 	Finish(record, value);
 	return nullptr;
@@ -153,15 +183,19 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 	std::shared_ptr<ThreadRecord> record = FindRecord(thread);
 	if (record == nullptr || !record->spawned || record->waitedFor)
 		return B_BAD_THREAD_ID;
+	// Claim the exit value before the lock is let go below, so that a
+	// second waiter is refused instead of waiting for a value it never gets.
+	record->waitedFor = true;
 	if (record->phase == ThreadPhase::kSuspended) {
 		// Waiting for a thread that never started would never end: start it.
 		lock.unlock();
 		status_t status = resume_thread(thread);
 		lock.lock();
-		if (status != B_OK && status != B_BAD_THREAD_STATE)
+		if (status != B_OK && status != B_BAD_THREAD_STATE) {
+			record->waitedFor = false;
 			return status;
+		}
 	}
-	record->waitedFor = true;
 	TableChanged().wait(lock,
 		[&] { return record->phase == ThreadPhase::kFinished; });
 	if (exitValue != nullptr)
@@ -182,6 +216,7 @@ thread_id find_thread(const char* name)
 			record->name = nativeName;
 			t_currentID = record->id;
 			Table()[record->id] = record;
+			t_adopted.id = record->id;
 		}
 		return t_currentID;
 	}
@@ -232,6 +267,7 @@ status_t get_thread_info(thread_id thread, thread_info* info)
 void exit_thread(status_t status)
 {
 	t_exitValue = status;
+	t_exiting = true;
 	pthread_exit(nullptr);
 }
 

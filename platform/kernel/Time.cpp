@@ -44,5 +44,10 @@ status_t snooze(bigtime_t microseconds)
 {
 	if (microseconds <= 0)
 		return B_OK;
-	return snooze_until(system_time() + microseconds, B_SYSTEM_TIMEBASE);
+	// Saturate: a sleep longer than the clock can count has no end.
+	bigtime_t now = system_time();
+	bigtime_t until = microseconds >= B_INFINITE_TIMEOUT - now
+		? B_INFINITE_TIMEOUT
+		: now + microseconds;
+	return snooze_until(until, B_SYSTEM_TIMEBASE);
 }

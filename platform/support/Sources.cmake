@@ -1,4 +1,5 @@
 list(APPEND PLATFORM_SOURCES
+	support/Autolock.cpp
 	support/DataIO.cpp
 	support/List.cpp
 	support/Locker.cpp

@@ -2,6 +2,10 @@
 //
 // Lengths and offsets are byte counts. String() never returns null: an
 // empty string gives "". Operations handed a null C string treat it as "".
+// Offsets and lengths are clamped to the string, so no call reaches outside
+// it. Searches return B_ERROR when nothing is found, and an empty pattern is
+// never found; FindLast(x, beforeOffset) finds a match lying wholly before
+// the offset. Case-insensitive operations fold ASCII letters only.
 #ifndef _B_STRING_H
 #define _B_STRING_H
 
@@ -107,6 +111,7 @@ public:
 
 	// Raw access: the buffer holds at least maxLength bytes plus a NUL until
 	// UnlockBuffer() takes the length from the given value or from strlen.
+	// A buffer that is already locked is not handed out again (null).
 	char* LockBuffer(int32 maxLength);
 	BString& UnlockBuffer(int32 length = -1);
 
