@@ -8,9 +8,31 @@
 //
 // Find* of a missing field gives B_NAME_NOT_FOUND, of a field of another
 // type B_BAD_TYPE, and of an index past the end B_BAD_INDEX; the output
-// argument is then left as it was.
+// argument is then left as it was. The typed finds read items of their
+// type's exact size: an item of another size (raw data added under a
+// number's type code) gives B_BAD_DATA. Data items may hold zero bytes;
+// FindData then gives B_OK, a size of 0 and a valid pointer to no bytes.
+// Items found by pointer are aligned for any number type.
 //
-// The flattened form is described in MessageFormat.h.
+// Names are 1 to B_FIELD_NAME_LENGTH bytes, else B_BAD_VALUE. String items
+// are stored with their NUL, and raw B_STRING_TYPE items must end with
+// one; raw B_MESSAGE_TYPE items must be flattened messages. Nested
+// messages are stored flattened, at most 32 levels deep.
+//
+// Copying and assigning take `what`, the fields and the current specifier
+// but never the delivery state: a copy has no reply target, and a message
+// assigned to keeps its own, as does one that Unflatten() or FindMessage()
+// fills. A message with a reply target that is
+// destroyed unanswered tells the target NoReply().
+//
+// The current specifier is the last one added until PopSpecifier() moves
+// back; HasSpecifiers() is true while there is a current one. It is
+// flattened with the message, so it survives a trip to another program.
+//
+// The flattened form is described in MessageFormat.h. Flatten(char*, size)
+// needs size >= FlattenedSize() (else B_BAD_VALUE) and writes exactly
+// FlattenedSize() bytes; Unflatten(const char*, size) reads one form from
+// the start of the buffer and ignores any bytes after it.
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
@@ -245,6 +267,15 @@ public:
 	float GetFloat(const char* name, float defaultValue) const;
 
 private:
+	// The current specifier, or -1 when there is none or the "specifiers"
+	// field no longer holds it.
+	int32 _CurrentSpecifier() const;
+	// Checks that a reply may be sent: B_BAD_REPLY without a reply target,
+	// B_DUPLICATE_REPLY after one reply, B_BAD_VALUE for a null reply.
+	status_t _CheckReply(const BMessage* reply) const;
+	status_t _DeliverReply(const BMessage& reply,
+		std::shared_ptr<BPrivate::ReplyTarget> channel, bigtime_t timeout);
+
 	friend class BLooper;
 	friend class BMessenger;
 	friend class BPrivate::ReplyTarget;

@@ -31,8 +31,23 @@ public:
 	// wanted). Called at most once per delivered message.
 	virtual status_t DeliverReply(const BMessage& reply,
 		std::shared_ptr<ReplyTarget> replyChannel, bigtime_t timeout) = 0;
-	// The message was destroyed unanswered.
+	// The message was destroyed unanswered. It may also follow a reply
+	// that was delivered but whose own answer never came in time (see
+	// DeliverAndWait); a target that has had its reply ignores it then.
 	virtual void NoReply() = 0;
+
+	// A channel that posts replies to `messenger`, for replies whose
+	// answers go to a handler. Defined with the messengers.
+	static std::shared_ptr<ReplyTarget> ForMessenger(
+		const BMessenger& messenger);
+	// Delivers `reply` to `target` with a channel of its own, then waits up
+	// to replyTimeout for the answer to it in *replyToReply. Returns B_OK
+	// with the answer, B_TIMED_OUT when none came in time, or the error
+	// that kept the reply from being delivered. Defined with the
+	// messengers.
+	static status_t DeliverAndWait(ReplyTarget& target, const BMessage& reply,
+		BMessage* replyToReply, bigtime_t sendTimeout,
+		bigtime_t replyTimeout);
 
 protected:
 	// Lets subclasses mark a reply as such and attach a channel to it.
