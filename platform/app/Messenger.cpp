@@ -1,1 +1,202 @@
-// Being written.
+#include <Messenger.h>
+
+#include "LocalReplyTarget.h"
+#include "LooperLock.h"
+#include "TokenSpace.h"
+
+#include <Application.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <ReplyTarget.h>
+
+#include <tuple>
+
+using BPrivate::LocalReplyTarget;
+using BPrivate::LooperLock;
+using BPrivate::ReplyTarget;
+using BPrivate::TokenSpace;
+
+BMessenger::BMessenger()
+    : fTeam(-1), fLooperToken(B_NULL_TOKEN), fHandlerToken(B_NULL_TOKEN)
+{
+}
+
+BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
+    : BMessenger()
+{
+	status_t status = SetTo(signature, team);
+	if (result != nullptr)
+		*result = status;
+}
+
+BMessenger::BMessenger(
+    const BHandler* handler, const BLooper* looper, status_t* result)
+    : BMessenger()
+{
+	status_t status = SetTo(handler, looper);
+	if (result != nullptr)
+		*result = status;
+}
+
+BMessenger::BMessenger(const BMessenger& other) = default;
+
+BMessenger::~BMessenger() = default;
+
+BMessenger& BMessenger::operator=(const BMessenger& other) = default;
+
+bool BMessenger::operator==(const BMessenger& other) const
+{
+	return fTeam == other.fTeam && fLooperToken == other.fLooperToken
+	       && fHandlerToken == other.fHandlerToken;
+}
+
+bool BMessenger::operator<(const BMessenger& other) const
+{
+	return std::tie(fTeam, fLooperToken, fHandlerToken)
+	       < std::tie(other.fTeam, other.fLooperToken, other.fHandlerToken);
+}
+
+status_t BMessenger::SetTo(const char* signature, team_id team)
+{
+	SetTo(-1, B_NULL_TOKEN, B_NULL_TOKEN);
+	if (signature == nullptr)
+		return B_BAD_VALUE;
+	// Only this program's own application can be found for now.
+	if (team >= 0 && team != current_team())
+		return B_BAD_TEAM_ID;
+	return BApplication::_FindBySignature(signature, this);
+}
+
+status_t BMessenger::SetTo(const BHandler* handler, const BLooper* looper)
+{
+	SetTo(-1, B_NULL_TOKEN, B_NULL_TOKEN);
+	std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
+	if (handler != nullptr) {
+		BLooper* owner = handler->fLooper;
+		if (owner == nullptr)
+			return B_BAD_HANDLER;
+		if (looper != nullptr && looper != owner)
+			return B_MISMATCHED_VALUES;
+		SetTo(current_team(), owner->fLooperToken, handler->fToken);
+		return B_OK;
+	}
+	if (looper == nullptr || !TokenSpace::IsLooperLocked(looper))
+		return B_BAD_VALUE;
+	SetTo(current_team(), looper->fLooperToken, B_PREFERRED_TOKEN);
+	return B_OK;
+}
+
+void BMessenger::SetTo(team_id team, int32 looperToken, int32 handlerToken)
+{
+	fTeam = team;
+	fLooperToken = looperToken;
+	fHandlerToken = handlerToken;
+}
+
+bool BMessenger::IsTargetLocal() const
+{
+	return fTeam == current_team();
+}
+
+bool BMessenger::IsValid() const
+{
+	if (!IsTargetLocal())
+		return false;
+	std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
+	return TokenSpace::ResolveLocked(
+	           fLooperToken, fHandlerToken, nullptr, nullptr)
+	       == B_OK;
+}
+
+BHandler* BMessenger::Target(BLooper** looper) const
+{
+	BLooper* targetLooper = nullptr;
+	BHandler* targetHandler = nullptr;
+	if (IsTargetLocal()) {
+		std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
+		TokenSpace::ResolveLocked(
+		    fLooperToken, fHandlerToken, &targetLooper, &targetHandler);
+	}
+	if (looper != nullptr)
+		*looper = targetLooper;
+	return targetHandler;
+}
+
+bool BMessenger::LockTarget() const
+{
+	return LockTargetWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
+}
+
+status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
+{
+	if (!IsTargetLocal())
+		return B_BAD_PORT_ID;
+	std::shared_ptr<LooperLock> lock;
+	{
+		std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
+		if (TokenSpace::ResolveLocked(
+		        fLooperToken, fHandlerToken, nullptr, nullptr)
+		    != B_OK)
+			return B_BAD_PORT_ID;
+		lock = TokenSpace::LockLocked(fLooperToken);
+	}
+	// A looper deleted meanwhile marks its lock dead, which fails here.
+	status_t status = lock->Acquire(find_thread(nullptr), timeout);
+	return status == B_BAD_VALUE ? B_BAD_PORT_ID : status;
+}
+
+status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
+{
+	BMessage message(command);
+	return SendMessage(&message, replyTo);
+}
+
+status_t BMessenger::SendMessage(
+    BMessage* message, BHandler* replyTo, bigtime_t timeout) const
+{
+	// Replies go to replyTo or, without one, to the application.
+	BMessenger returnAddress = replyTo != nullptr
+	                               ? BMessenger(replyTo)
+	                               : BApplication::_DefaultReplyTo();
+	return SendMessage(message, returnAddress, timeout);
+}
+
+status_t BMessenger::SendMessage(
+    BMessage* message, BMessenger replyTo, bigtime_t /*timeout*/) const
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	// The local path. Messengers of other teams travel over a socket,
+	// which comes with the roster; until then they cannot be reached.
+	if (!IsTargetLocal())
+		return B_BAD_PORT_ID;
+	auto copy = std::make_unique<BMessage>(*message);
+	if (replyTo.IsValid())
+		copy->fReplyTarget = ReplyTarget::ForMessenger(replyTo);
+	// Local queues never fill up, so there is no delivery to time out.
+	return TokenSpace::Post(fLooperToken, fHandlerToken, std::move(copy));
+}
+
+status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
+{
+	BMessage message(command);
+	return SendMessage(&message, reply);
+}
+
+status_t BMessenger::SendMessage(BMessage* message, BMessage* reply,
+    bigtime_t /*deliveryTimeout*/, bigtime_t replyTimeout) const
+{
+	if (message == nullptr || reply == nullptr)
+		return B_BAD_VALUE;
+	if (!IsTargetLocal())
+		return B_BAD_PORT_ID;
+	auto waiter = std::make_shared<LocalReplyTarget>();
+	auto copy = std::make_unique<BMessage>(*message);
+	copy->fReplyTarget = waiter;
+	status_t status
+	    = TokenSpace::Post(fLooperToken, fHandlerToken, std::move(copy), true);
+	if (status != B_OK)
+		return status;
+	return waiter->Wait(replyTimeout, reply);
+}

@@ -1,6 +1,7 @@
 # Messages and their flattened form.
 list(APPEND PLATFORM_SOURCES
 	app/Message.cpp
+	app/MessageData.cpp
 	app/MessageFlatten.cpp
 )
 
@@ -10,6 +11,10 @@ list(APPEND PLATFORM_SOURCES
 	app/Archivable.cpp
 	app/Handler.cpp
 	app/Invoker.cpp
+	app/LocalReplyTarget.cpp
 	app/Looper.cpp
+	app/LooperLock.cpp
 	app/Messenger.cpp
+	app/MessengerReplyTarget.cpp
+	app/TokenSpace.cpp
 )

@@ -1,0 +1,83 @@
+// The application object: the looper of the program as a whole.
+//
+// Unlike other loopers it runs on the thread that calls Run(), which
+// returns only when the application quits; the object itself belongs to
+// the caller (usually on main's stack) and is not deleted by quitting.
+// Run() makes ReadyToRun() the first thing the loop does. be_app points to
+// the one application object while it exists, and be_app_messenger
+// addresses it.
+//
+// The application knows the windows of the program (loopers that register
+// themselves); its default QuitRequested() asks each of them to quit and
+// agrees only when all do.
+#ifndef _APPLICATION_H
+#define _APPLICATION_H
+
+#include <Looper.h>
+#include <Messenger.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class BMessage;
+class BWindow;
+
+class BApplication : public BLooper {
+public:
+	// The signature must be a MIME type of supertype "application";
+	// otherwise, or when another application object exists, InitCheck()
+	// tells why and Run() returns at once.
+	BApplication(const char* signature);
+	BApplication(const char* signature, status_t* error);
+	virtual ~BApplication();
+
+	status_t InitCheck() const { return fInitStatus; }
+	const char* Signature() const { return fSignature.c_str(); }
+
+	// Loops on the calling thread until the application quits; returns
+	// that thread's id, or an error without looping. Afterwards the
+	// application stays locked by that thread until it is destroyed, so
+	// other threads can no longer take it.
+	virtual thread_id Run();
+	// From the application's own thread the loop ends after the current
+	// message; from any other thread a quit request is queued.
+	virtual void Quit();
+	virtual bool QuitRequested();
+
+	virtual void ReadyToRun();
+	virtual void ArgvReceived(int32 argc, char** argv);
+	virtual void RefsReceived(BMessage* message);
+	virtual void AboutRequested();
+
+	virtual void MessageReceived(BMessage* message);
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+
+	int32 CountWindows() const;
+
+private:
+	friend class BLooper;
+	friend class BMessenger;
+	friend class BWindow;
+
+	void _Init(const char* signature);
+	void _AddWindow(BLooper* window);
+	void _RemoveWindow(BLooper* window);
+	// Asks every window to quit; false as soon as one refuses.
+	bool _QuitAllWindows();
+	// A messenger to this program's application if it has `signature`.
+	static status_t _FindBySignature(const char* signature, BMessenger* target);
+	// Where replies go when a sender names no handler for them: the
+	// application, or nowhere (an invalid messenger) without one.
+	static BMessenger _DefaultReplyTo();
+
+	std::string fSignature;
+	status_t fInitStatus;
+	mutable std::mutex fWindowsLock;
+	std::vector<BLooper*> fWindows;
+};
+
+extern BApplication* be_app;
+extern BMessenger be_app_messenger;
+
+#endif
