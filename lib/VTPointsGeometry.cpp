@@ -1,0 +1,61 @@
+// Transforming and projecting point sets. The drawing thread runs both over
+// the whole shown set once per frame, so they are tight loops over the flat
+// coordinate array, compiled twice (plain x86-64 and AVX2) and chosen at
+// load time. Both clones compute with the same separately rounded
+// operations in the same order, so they give identical results.
+#include "VTPoints.h"
+
+#include "VTDispatch.h"
+#include "VTMatrix.h"
+
+namespace {
+
+// Each coordinate starts from the translation and adds the products of the
+// old x, y and z in that order.
+VT_CLONES void TransformCoords(float* coords, size_t count, const float* m)
+{
+	const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4];
+	const float m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8], m9 = m[9];
+	const float m10 = m[10], m11 = m[11];
+	for (size_t i = 0; i < count; i++) {
+		float* p = coords + 3 * i;
+		const float x = p[0], y = p[1], z = p[2];
+		p[0] = m9 + x * m0 + y * m3 + z * m6;
+		p[1] = m10 + x * m1 + y * m4 + z * m7;
+		p[2] = m11 + x * m2 + y * m5 + z * m8;
+	}
+}
+
+VT_CLONES void ProjectCoords(
+    const float* coords, size_t count, float distance, BPoint* positions)
+{
+	for (size_t i = 0; i < count; i++) {
+		const float* p = coords + 3 * i;
+		const float f = distance / (distance + p[2]);
+		positions[i].x = p[0] * f;
+		positions[i].y = p[1] * f;
+	}
+}
+
+} // namespace
+
+VTPoints VTPoints::operator*(const VTMatrix& matrix) const
+{
+	VTPoints result(*this);
+	result.Transform(matrix);
+	return result;
+}
+
+VTPoints& VTPoints::Transform(const VTMatrix& matrix)
+{
+	TransformCoords(fCoords, fCount, matrix.Elements());
+	return *this;
+}
+
+BPoint* VTPoints::Project(float distance, BPoint* positions) const
+{
+	if (fCount == 0 || positions == nullptr)
+		return nullptr;
+	ProjectCoords(fCoords, fCount, distance, positions);
+	return positions;
+}
