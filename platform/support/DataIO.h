@@ -20,8 +20,8 @@ public:
 	virtual ssize_t Write(const void* buffer, size_t size);
 	virtual status_t Flush();
 
-	// Loop until every byte moved: B_PARTIAL_READ/WRITE-free helpers that
-	// return B_OK, an error, or B_IO_ERROR when the stream ended early.
+	// Read or Write again until every byte has moved. They return B_OK,
+	// the stream's error, or B_IO_ERROR when the stream ended early.
 	status_t ReadExactly(void* buffer, size_t size, size_t* bytesRead = nullptr);
 	status_t WriteExactly(const void* buffer, size_t size,
 		size_t* bytesWritten = nullptr);
