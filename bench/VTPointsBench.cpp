@@ -22,6 +22,9 @@ namespace {
 const unsigned int s_largeCount = 1000000;
 const unsigned int s_smallCount = 700000;
 const float s_morphFactor = 0.37f;
+// A factor whose weights are not whole multiples of 2^-24, for which the
+// morph blends the colours in double precision itself.
+const float s_unevenFactor = 0.1f;
 
 VTPoints RandomSet(unsigned int count)
 {
@@ -61,18 +64,20 @@ void ReportPerPoint(benchmark::State& state, unsigned int points)
 	        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Morphing(benchmark::State& state)
+void BM_Morphing(benchmark::State& state, float t)
 {
 	for (auto _ : state) {
-		VTPoints morph
-		    = VTPoints::Morphing(LargeSet(), SmallSet(), s_morphFactor);
+		VTPoints morph = VTPoints::Morphing(LargeSet(), SmallSet(), t);
 		benchmark::DoNotOptimize(morph.Coords());
 		benchmark::DoNotOptimize(morph.Colors());
 		benchmark::ClobberMemory();
 	}
 	ReportPerPoint(state, s_largeCount);
 }
-BENCHMARK(BM_Morphing)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Morphing, common, s_morphFactor)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Morphing, uneven, s_unevenFactor)
+    ->Unit(benchmark::kMillisecond);
 
 // Output point i from point i of the large set and point `s` of the small
 // one, as plain bits: a mask that is always 0 keeps the compiler from

@@ -283,3 +283,105 @@ TEST(VTPointsMorph, CircleRunsCounterClockwiseFromTheXAxis)
 	    (Points{{1, 0, 0, {255, 255, 255, 255}}}));
 	EXPECT_EQ(VTPoints::Circle(0).CountPoints(), 0u);
 }
+
+namespace {
+
+// A set of 2 x 65536 - 3 points and one of 65536 whose bounce pairs every
+// colour byte with every other in each channel: point k of the smaller
+// set, and each point of the larger set paired with it, carries the bytes
+// (k / 256, k % 256, k / 256) and (k % 256, k / 256, (k + 85) % 256).
+// The larger set's second run is backward and ends off a multiple of
+// eight points.
+struct EveryBytePair {
+	static const unsigned int s_small = 65536;
+	static const unsigned int s_large = 2 * s_small - 3;
+
+	EveryBytePair()
+	    : large(MakeSet(s_large, 1, true)), small(MakeSet(s_small, 2, false))
+	{
+	}
+
+	static VTPoints MakeSet(unsigned int count, float scale, bool first)
+	{
+		VTVector x = VTVector::Random(-scale, scale, count);
+		VTVector y = VTVector::Random(-100, 100, count);
+		VTVector z = VTVector::Random(0, 1e5f, count);
+		std::vector<float> coords;
+		std::vector<rgb_color> colors;
+		for (unsigned int i = 0; i < count; i++) {
+			coords.insert(coords.end(), {x[i], y[i], z[i]});
+			unsigned int k = BounceIndex(i, s_small);
+			uint8 high = uint8(k / 256);
+			uint8 low = uint8(k % 256);
+			colors.push_back(first ? rgb_color{high, low, high, 3}
+			                       : rgb_color{low, high, uint8(k + 85), 5});
+		}
+		return VTPoints(count, coords.data(), colors.data());
+	}
+
+	VTPoints large;
+	VTPoints small;
+};
+
+// How many values of the morph of a with b differ from the formula applied
+// point by point to a's point i and b's point at its bounce index.
+unsigned int CountDifferences(const VTPoints& a, const VTPoints& b, float t)
+{
+	const VTPoints morph = VTPoints::Morphing(
+	    const_cast<VTPoints&>(a), const_cast<VTPoints&>(b), t);
+	const unsigned int n = std::max(a.CountPoints(), b.CountPoints());
+	if (morph.CountPoints() != n)
+		return n;
+	unsigned int differences = 0;
+	for (unsigned int i = 0; i < n; i++) {
+		unsigned int ia = BounceIndex(i, a.CountPoints());
+		unsigned int ib = BounceIndex(i, b.CountPoints());
+		for (int c = 0; c < 3; c++) {
+			differences += morph.Coords()[3 * i + c]
+			               != Blended(a.Coords()[3 * ia + c],
+			                   b.Coords()[3 * ib + c], t);
+		}
+		const uint8* from = &a.Colors()[ia].red;
+		const uint8* to = &b.Colors()[ib].red;
+		const uint8* result = &morph.Colors()[i].red;
+		for (int c = 0; c < 3; c++)
+			differences += result[c] != BlendedByte(from[c], to[c], t);
+		differences += result[3] != 255;
+	}
+	return differences;
+}
+
+} // namespace
+
+TEST(VTPointsMorph, EveryBytePairBlendsAsInDoublePrecision)
+{
+	// Factors whose weights are whole multiples of 2^-24 (0.37, 0.3, 0.5,
+	// 0.999) and factors that are not (0.1, 0.001, 1e-7), inside and
+	// outside 0 ... 1, with either set as the larger one.
+	const EveryBytePair sets;
+	for (float t : {0.37f, 0.3f, 0.5f, 0.999f, 0.1f, 0.001f, 1e-7f, -0.3f,
+	         1.7f}) {
+		SCOPED_TRACE(t);
+		EXPECT_EQ(CountDifferences(sets.large, sets.small, t), 0u);
+		EXPECT_EQ(CountDifferences(sets.small, sets.large, t), 0u);
+	}
+}
+
+TEST(VTPointsMorph, InfiniteFactorsMakeEveryColourOfALongSetBlack)
+{
+	// Long enough for the blend's wide steps, odd for its tail.
+	VTPoints a(VTVector::Random(-1, 1, 21), VTVector::Random(-1, 1, 21),
+	    VTVector::Random(-1, 1, 21), VTVector::Random(0, 1, 21),
+	    VTVector::Random(0, 1, 21), VTVector::Random(0, 1, 21));
+	VTPoints b(VTVector::Random(-1, 1, 13), VTVector::Random(-1, 1, 13),
+	    VTVector::Random(-1, 1, 13), VTVector::Random(0, 1, 13),
+	    VTVector::Random(0, 1, 13), VTVector::Random(0, 1, 13));
+	for (float t : {INFINITY, -INFINITY}) {
+		VTPoints morph = VTPoints::Morphing(a, b, t);
+		ASSERT_EQ(morph.CountPoints(), 21u);
+		for (unsigned int i = 0; i < 21; i++) {
+			EXPECT_EQ(morph.Colors()[i], (rgb_color{0, 0, 0, 255}))
+			    << "t " << t << ", point " << i;
+		}
+	}
+}
