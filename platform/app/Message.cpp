@@ -4,6 +4,7 @@
 #include "ReplyTarget.h"
 
 #include <Debug.h>
+#include <Entry.h>
 #include <String.h>
 
 #include <algorithm>
@@ -293,6 +294,11 @@ void PrintItem(type_code type, const void* data, ssize_t size, int indent)
 	BRect rect;
 	if (type == B_STRING_TYPE) {
 		std::printf("\"%s\"\n", static_cast<const char*>(data));
+	} else if (type == B_REF_TYPE) {
+		// Stored refs are checked: a folder and a name, each with its NUL.
+		const char* folder = static_cast<const char*>(data);
+		const char* leaf = folder + strlen(folder) + 1;
+		std::printf("entry_ref(\"%s\", \"%s\")\n", folder, leaf);
 	} else if ((type == B_INT8_TYPE || type == B_CHAR_TYPE) && is(1)) {
 		get(&i8);
 		std::printf("%d\n", int(i8));
@@ -1053,6 +1059,83 @@ status_t BMessage::ReplaceMessage(const char* name, int32 index,
 		return status;
 	return ReplaceData(name, B_MESSAGE_TYPE, index, bytes.data(),
 		ssize_t(bytes.size()));
+}
+
+// #pragma mark - Entry refs
+
+namespace {
+
+// A ref travels as its folder path and its name, each with its NUL.
+status_t PackRef(const entry_ref* ref, std::vector<char>* bytes)
+{
+	if (ref == nullptr || !ref->IsSet())
+		return B_BAD_VALUE;
+	size_t folder = strlen(ref->directory) + 1;
+	size_t name = strlen(ref->name) + 1;
+	try {
+		bytes->resize(folder + name);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	memcpy(bytes->data(), ref->directory, folder);
+	memcpy(bytes->data() + folder, ref->name, name);
+	return B_OK;
+}
+
+}  // namespace
+
+status_t BMessage::AddRef(const char* name, const entry_ref* ref)
+{
+	std::vector<char> bytes;
+	status_t status = PackRef(ref, &bytes);
+	if (status != B_OK)
+		return status;
+	return AddData(name, B_REF_TYPE, bytes.data(), ssize_t(bytes.size()),
+		false);
+}
+
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const
+{
+	return FindRef(name, 0, ref);
+}
+
+status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
+{
+	if (ref == nullptr)
+		return B_BAD_VALUE;
+	const void* data;
+	status_t status = FindData(name, B_REF_TYPE, index, &data, nullptr);
+	if (status != B_OK)
+		return status;
+	// Every stored item was checked on its way in, so both strings are
+	// there and end with their NUL.
+	const char* folder = static_cast<const char*>(data);
+	entry_ref found(folder, folder + strlen(folder) + 1);
+	if (!found.IsSet())
+		return B_NO_MEMORY;
+	*ref = found;
+	return *ref == found ? B_OK : B_NO_MEMORY;
+}
+
+status_t BMessage::ReplaceRef(const char* name, const entry_ref* ref)
+{
+	return ReplaceRef(name, 0, ref);
+}
+
+status_t BMessage::ReplaceRef(const char* name, int32 index,
+	const entry_ref* ref)
+{
+	std::vector<char> bytes;
+	status_t status = PackRef(ref, &bytes);
+	if (status != B_OK)
+		return status;
+	return ReplaceData(name, B_REF_TYPE, index, bytes.data(),
+		ssize_t(bytes.size()));
+}
+
+bool BMessage::HasRef(const char* name, int32 index) const
+{
+	return HasData(name, B_REF_TYPE, index);
 }
 
 // #pragma mark - Convenience getters

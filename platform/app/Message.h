@@ -29,6 +29,10 @@
 // back; HasSpecifiers() is true while there is a current one. It is
 // flattened with the message, so it survives a trip to another program.
 //
+// An entry_ref is stored as B_REF_TYPE data: its folder path and its leaf
+// name, each ending with a NUL. Raw B_REF_TYPE items must have that form,
+// with an absolute folder and a name without slashes, like any ref.
+//
 // The flattened form is described in MessageFormat.h. Flatten(char*, size)
 // needs size >= FlattenedSize() (else B_BAD_VALUE) and writes exactly
 // FlattenedSize() bytes; Unflatten(const char*, size) reads one form from
@@ -48,6 +52,7 @@
 class BDataIO;
 class BHandler;
 class BString;
+struct entry_ref;
 
 namespace BPrivate {
 class MessageData;
@@ -154,6 +159,8 @@ public:
 	status_t AddPointer(const char* name, const void* pointer);
 	status_t AddMessenger(const char* name, BMessenger messenger);
 	status_t AddMessage(const char* name, const BMessage* message);
+	// A ref must be set (both its folder and its name).
+	status_t AddRef(const char* name, const entry_ref* ref);
 	status_t AddData(const char* name, type_code type, const void* data,
 		ssize_t numBytes, bool isFixedSize = true, int32 count = 1);
 
@@ -203,6 +210,8 @@ public:
 	status_t FindMessage(const char* name, BMessage* message) const;
 	status_t FindMessage(const char* name, int32 index,
 		BMessage* message) const;
+	status_t FindRef(const char* name, entry_ref* ref) const;
+	status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
 	status_t FindData(const char* name, type_code type, const void** data,
 		ssize_t* numBytes) const;
 	status_t FindData(const char* name, type_code type, int32 index,
@@ -249,6 +258,8 @@ public:
 	status_t ReplaceMessage(const char* name, const BMessage* message);
 	status_t ReplaceMessage(const char* name, int32 index,
 		const BMessage* message);
+	status_t ReplaceRef(const char* name, const entry_ref* ref);
+	status_t ReplaceRef(const char* name, int32 index, const entry_ref* ref);
 	status_t ReplaceData(const char* name, type_code type, const void* data,
 		ssize_t numBytes);
 	status_t ReplaceData(const char* name, type_code type, int32 index,
@@ -258,6 +269,7 @@ public:
 	bool HasString(const char* name, int32 index = 0) const;
 	bool HasInt32(const char* name, int32 index = 0) const;
 	bool HasMessage(const char* name, int32 index = 0) const;
+	bool HasRef(const char* name, int32 index = 0) const;
 
 	// Convenience getters that fall back to a default.
 	int32 GetInt32(const char* name, int32 defaultValue) const;

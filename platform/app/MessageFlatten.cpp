@@ -165,8 +165,10 @@ status_t ReadField(Reader& reader, FlatField* field)
 
 status_t CheckItems(const FlatField& field, int32 depth)
 {
-	if (field.type != B_STRING_TYPE && field.type != B_MESSAGE_TYPE)
+	if (field.type != B_STRING_TYPE && field.type != B_MESSAGE_TYPE
+		&& field.type != B_REF_TYPE) {
 		return B_OK;
+	}
 	const char* item = field.data;
 	for (uint32 i = 0; i < field.count; i++) {
 		uint32 size = field.ItemSize(i);
@@ -208,6 +210,23 @@ bool HasDuplicateNames(std::vector<std::string_view>& names)
 	return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
+// A ref item is an absolute folder path and a leaf name without slashes,
+// each ending with a NUL, and nothing after them.
+bool IsValidRef(const char* bytes, size_t size)
+{
+	if (bytes == nullptr || size == 0)
+		return false;
+	const char* folderEnd = static_cast<const char*>(memchr(bytes, 0, size));
+	if (folderEnd == nullptr || folderEnd == bytes || bytes[0] != '/')
+		return false;
+	const char* name = folderEnd + 1;
+	size_t left = size - size_t(name - bytes);
+	if (left < 2 || name[left - 1] != '\0')
+		return false;
+	return memchr(name, 0, left - 1) == nullptr
+		&& memchr(name, '/', left - 1) == nullptr;
+}
+
 size_t FieldFlattenedSize(const MessageData::Field& field)
 {
 	size_t sizes = field.fixedSize ? 4 : 4 * size_t(field.count);
@@ -229,6 +248,9 @@ status_t ValidateItem(type_code type, const void* data, size_t size,
 	const char* bytes = static_cast<const char*>(data);
 	if (type == B_STRING_TYPE) {
 		if (size == 0 || bytes[size - 1] != '\0')
+			return B_BAD_DATA;
+	} else if (type == B_REF_TYPE) {
+		if (!IsValidRef(bytes, size))
 			return B_BAD_DATA;
 	} else if (type == B_MESSAGE_TYPE) {
 		uint32 what;

@@ -26,7 +26,9 @@
 //
 // Items are their own bytes. A nested message (B_MESSAGE_TYPE) is an item
 // holding its own flattened form; a string (B_STRING_TYPE) item ends with
-// its NUL; a messenger (B_MESSENGER_TYPE) is three little-endian int32:
+// its NUL; a ref (B_REF_TYPE) is an absolute folder path and a leaf name
+// without slashes, each ending with its NUL, and nothing else; a
+// messenger (B_MESSENGER_TYPE) is three little-endian int32:
 // team, looper token, handler token. Numbers, points and rectangles are in
 // the host's byte order, which is little-endian on every host the
 // platform builds for (MessageFlatten.cpp checks this at compile time).
@@ -36,13 +38,13 @@
 // begins, the last at the total size; a fixed-size field's count times
 // its item size equals its data size; the variable sizes add up to the
 // data size; names are valid and unique; the flags and reserved bits are
-// zero; string items end with a NUL; nested messages are valid forms that
-// fill their item exactly, at most kMaxNesting levels deep; and the
-// specifier is -1 or names an item of a "specifiers" field of type
-// B_MESSAGE_TYPE. Every count and size is checked against the bytes that
-// remain before anything is allocated. These rules make the form
-// canonical: a message read from a valid form flattens back to the same
-// bytes.
+// zero; string items end with a NUL; ref items have the form above;
+// nested messages are valid forms that fill their item exactly, at most
+// kMaxNesting levels deep; and the specifier is -1 or names an item of a
+// "specifiers" field of type B_MESSAGE_TYPE. Every count and size is
+// checked against the bytes that remain before anything is allocated.
+// These rules make the form canonical: a message read from a valid form
+// flattens back to the same bytes.
 #ifndef _MESSAGE_FORMAT_H
 #define _MESSAGE_FORMAT_H
 

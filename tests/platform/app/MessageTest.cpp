@@ -1,9 +1,11 @@
+#include <Entry.h>
 #include <Message.h>
 #include <ReplyTarget.h>
 #include <String.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -511,6 +513,78 @@ TEST(Message, MessengerIsStoredAsThreeLittleEndianNumbers)
 		B_OK);
 	ASSERT_EQ(message.FindMessenger("target", &found), B_OK);
 	EXPECT_EQ(found.HandlerToken(), 3);
+}
+
+TEST(Message, RefsRoundTripAsFolderAndNameAndBadRefsAreRefused)
+{
+	auto bytesOf = [](const auto& literal) {
+		return std::string(literal, sizeof(literal) - 1);
+	};
+	BMessage message('MlFi');
+	entry_ref chosen("/home/user/points", "cube.txt");
+	entry_ref folder("/", ".");
+	ASSERT_EQ(message.AddInt16("Number", 1), B_OK);
+	ASSERT_EQ(message.AddRef("refs", &chosen), B_OK);
+	ASSERT_EQ(message.AddRef("refs", &folder), B_OK);
+	EXPECT_TRUE(message.HasRef("refs", 1));
+	EXPECT_FALSE(message.HasRef("refs", 2));
+
+	const void* data;
+	ssize_t size;
+	ASSERT_EQ(message.FindData("refs", B_REF_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)),
+		bytesOf("/home/user/points\0cube.txt\0"));
+
+	// Through the flattened form and back.
+	std::vector<char> bytes(size_t(message.FlattenedSize()));
+	ASSERT_EQ(message.Flatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+	BMessage copy;
+	ASSERT_EQ(copy.Unflatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+	entry_ref found;
+	ASSERT_EQ(copy.FindRef("refs", &found), B_OK);
+	EXPECT_EQ(found, chosen);
+	ASSERT_EQ(copy.FindRef("refs", 1, &found), B_OK);
+	EXPECT_EQ(found, folder);
+	EXPECT_EQ(copy.FindRef("refs", 2, &found), B_BAD_INDEX);
+	EXPECT_EQ(copy.FindRef("Number", &found), B_BAD_TYPE);
+	EXPECT_EQ(found, folder);
+
+	ASSERT_EQ(copy.ReplaceRef("refs", 1, &chosen), B_OK);
+	ASSERT_EQ(copy.FindRef("refs", 1, &found), B_OK);
+	EXPECT_EQ(found, chosen);
+	entry_ref unset;
+	EXPECT_EQ(copy.ReplaceRef("refs", &unset), B_BAD_VALUE);
+	EXPECT_EQ(copy.AddRef("refs", &unset), B_BAD_VALUE);
+	EXPECT_EQ(copy.AddRef("refs", nullptr), B_BAD_VALUE);
+
+	// Raw ref items must have the same form as the ones AddRef makes.
+	const std::string bad[] = {
+		bytesOf("relative\0name\0"),
+		bytesOf("/dir\0na/me\0"),
+		bytesOf("/dir\0\0"),
+		bytesOf("/dir\0name"),
+		bytesOf("/dir\0name\0extra\0"),
+		bytesOf("/dir"),
+		std::string(),
+	};
+	for (const std::string& item : bad) {
+		SCOPED_TRACE(item);
+		EXPECT_EQ(copy.AddData("raw", B_REF_TYPE, item.data(),
+					  ssize_t(item.size()), false),
+			B_BAD_VALUE);
+	}
+
+	// A flattened form whose ref lost its leading slash is refused whole.
+	const char* path = chosen.directory;
+	auto at = std::search(bytes.begin(), bytes.end(), path,
+		path + strlen(path));
+	ASSERT_NE(at, bytes.end());
+	*at = 'x';
+	BMessage refused('keep');
+	EXPECT_EQ(refused.Unflatten(bytes.data(), ssize_t(bytes.size())),
+		B_BAD_DATA);
+	EXPECT_EQ(refused.what, uint32('keep'));
+	EXPECT_TRUE(refused.IsEmpty());
 }
 
 TEST(Message, CopiesCarryDataButNoDeliveryState)

@@ -1,0 +1,12 @@
+# Files, folders, paths, entries and the user's folders.
+list(APPEND PLATFORM_SOURCES
+	storage/Directory.cpp
+	storage/Entry.cpp
+	storage/File.cpp
+	storage/FindDirectory.cpp
+	storage/MimeType.cpp
+	storage/Node.cpp
+	storage/Path.cpp
+	storage/Statable.cpp
+	storage/StoragePrivate.cpp
+)
