@@ -65,4 +65,13 @@ public:
 	void PrintToStream() const;
 };
 
+// A rectangle of whole pixels, as the platform hands out clipping regions:
+// all four edges are inclusive, so (0, 0, 199, 99) covers 200 by 100 pixels.
+typedef struct clipping_rect {
+	int32 left;
+	int32 top;
+	int32 right;
+	int32 bottom;
+} clipping_rect;
+
 #endif

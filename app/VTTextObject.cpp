@@ -1,0 +1,769 @@
+#include "VTTextObject.h"
+
+#include <Alert.h>
+#include <GraphicsDefs.h>
+#include <MimeType.h>
+#include <VTPoints.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const s_loaderTitle = "Vantrel text loader";
+const char* const s_invalidFile = "Invalid file!";
+const char* const s_endTooSoon
+    = "Error in file! (end of file reached too soon)";
+const char* const s_cancelLabel = "Cancel";
+const char* const s_textType = "text/plain";
+
+// Sets of more points than this are read and written in two halves on two
+// threads; for smaller ones starting a thread costs about what it saves.
+const uint32 s_parallelPoints = 100000;
+
+// Every point needs a line of its own, and a point line is longer than
+// three bytes, so data of n bytes cannot hold more than n / 3 points.
+const uint32 s_minPointLineBytes = 3;
+
+// Nothing reads the fourth colour byte; opaque is what a plain colour
+// means everywhere else in the toolkit.
+const uint8 s_loadedAlpha = 255;
+
+void ShowLoaderAlert(const char* text)
+{
+	BAlert* alert = new BAlert(s_loaderTitle, text, s_cancelLabel, nullptr,
+	    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	alert->Go();
+}
+
+inline bool IsBreak(char c)
+{
+	return c == '\r' || c == '\n';
+}
+
+// White space of the C locale, which is what scanf skips.
+inline bool IsSpace(char c)
+{
+	return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+inline bool IsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// Whether a line begins with '#' and the given marker letter.
+inline bool IsMarked(const char* line, const char* lineEnd, char marker)
+{
+	return lineEnd - line >= 2 && line[0] == '#' && line[1] == marker;
+}
+
+// Splits data into lines at CR and LF bytes, skipping runs of breaks. The
+// next CR and the next LF found are remembered between lines, so each byte
+// is searched once even in a file that uses only one of the two.
+class LineScanner {
+public:
+	LineScanner(const char* current, const char* end)
+	    : fCurrent(current), fEnd(end), fNextCR(nullptr), fNextLF(nullptr)
+	{
+	}
+
+	const char* Current() const { return fCurrent; }
+
+	// The next non-empty line, [*line, *lineEnd); false when none is left.
+	bool Next(const char** line, const char** lineEnd)
+	{
+		while (fCurrent < fEnd && IsBreak(*fCurrent))
+			fCurrent++;
+		if (fCurrent == fEnd)
+			return false;
+		fNextCR = NextOf('\r', fNextCR);
+		fNextLF = NextOf('\n', fNextLF);
+		const char* stop = std::min(fNextCR, fNextLF);
+		*line = fCurrent;
+		*lineEnd = stop;
+		fCurrent = stop < fEnd ? stop + 1 : fEnd;
+		return true;
+	}
+
+private:
+	// A remembered position at or after the cursor is still the next one:
+	// it was the first from an earlier cursor.
+	const char* NextOf(char c, const char* remembered) const
+	{
+		if (remembered != nullptr && remembered >= fCurrent)
+			return remembered;
+		const void* found = std::memchr(fCurrent, c, fEnd - fCurrent);
+		return found != nullptr ? static_cast<const char*>(found) : fEnd;
+	}
+
+	const char* fCurrent;
+	const char* fEnd;
+	const char* fNextCR;
+	const char* fNextLF;
+};
+
+// The count as sscanf(" %d") reads it from the text: white space, an
+// optional sign, decimal digits. glibc converts the digits with strtol,
+// which saturates at the range of long, and stores the low 32 bits of that
+// in the int; the count keeps those bits. A NUL byte ends the text as it
+// ends a C string. False, with the count untouched, when no digit follows.
+bool ParseCount(const char* p, const char* end, uint32* count)
+{
+	while (p < end && IsSpace(*p))
+		p++;
+	bool negative = false;
+	if (p < end && (*p == '+' || *p == '-')) {
+		negative = *p == '-';
+		p++;
+	}
+	if (p == end || !IsDigit(*p))
+		return false;
+
+	const uint64 limit = negative ? uint64(INT64_MAX) + 1 : uint64(INT64_MAX);
+	uint64 magnitude = 0;
+	for (; p < end && IsDigit(*p); p++) {
+		const uint64 digit = uint64(*p - '0');
+		if (magnitude > (limit - digit) / 10)
+			magnitude = limit;
+		else
+			magnitude = magnitude * 10 + digit;
+	}
+	*count = uint32(negative ? 0 - magnitude : magnitude);
+	return true;
+}
+
+const float s_powersOfTen[]
+    = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+const int s_maxExactPower = 10;
+const uint64 s_maxExactMantissa = uint64(1) << 24;
+const int s_maxExactDigits = 19;
+
+enum NumberResult {
+	kNumberRead,
+	// Only white space was left: sscanf converts no more numbers.
+	kNumberMissing,
+	// Not a plain decimal number followed by white space: sscanf decides.
+	kNumberUnusual,
+};
+
+// One plain decimal number, after white space: [+-] digits [. digits]
+// [e [+-] digits], with a digit somewhere before the exponent, followed by
+// white space or the end of the line. Any other spelling (hexadecimal,
+// "inf", "nan", a number run into other text) is left to sscanf.
+//
+// Up to 2^24 for the digits and ten decimals, both the digits and the power
+// of ten are exact floats, so their one quotient is the correctly rounded
+// value, as strtof gives it. Other plain numbers go to from_chars, which
+// rounds correctly as well; values that leave the range of float go to
+// sscanf, which gives them as strtof does.
+NumberResult ReadNumber(const char*& p, const char* end, float* value)
+{
+	while (p < end && IsSpace(*p))
+		p++;
+	if (p == end)
+		return kNumberMissing;
+
+	const char* number = p;
+	bool negative = false;
+	if (*p == '+' || *p == '-') {
+		negative = *p == '-';
+		p++;
+		// from_chars takes a minus sign but no plus sign.
+		if (!negative)
+			number = p;
+	}
+	uint64 mantissa = 0;
+	int digits = 0;
+	int decimals = 0;
+	for (; p < end && IsDigit(*p); p++, digits++)
+		mantissa = mantissa * 10 + uint64(*p - '0');
+	if (p < end && *p == '.') {
+		for (p++; p < end && IsDigit(*p); p++, digits++, decimals++)
+			mantissa = mantissa * 10 + uint64(*p - '0');
+	}
+	if (digits == 0)
+		return kNumberUnusual;
+	bool exponent = false;
+	if (p < end && (*p == 'e' || *p == 'E')) {
+		exponent = true;
+		p++;
+		if (p < end && (*p == '+' || *p == '-'))
+			p++;
+		if (p == end || !IsDigit(*p))
+			return kNumberUnusual;
+		while (p < end && IsDigit(*p))
+			p++;
+	}
+	if (p < end && !IsSpace(*p))
+		return kNumberUnusual;
+
+	if (!exponent && digits <= s_maxExactDigits
+	    && mantissa <= s_maxExactMantissa && decimals <= s_maxExactPower) {
+		const float magnitude = float(mantissa) / s_powersOfTen[decimals];
+		*value = negative ? -magnitude : magnitude;
+		return kNumberRead;
+	}
+	float converted = 0;
+	const std::from_chars_result result = std::from_chars(number, p, converted);
+	if (result.ec != std::errc() || result.ptr != p)
+		return kNumberUnusual;
+	*value = converted;
+	return kNumberRead;
+}
+
+// sscanf itself, on a NUL-terminated copy of the text. Lines of usual
+// length are copied to the stack; a longer one that finds no memory for its
+// copy counts as a line without six numbers.
+bool ScanPoint(const char* text, const char* end, float (&values)[6])
+{
+	const size_t length = size_t(end - text);
+	char local[512];
+	std::string heap;
+	const char* copy = local;
+	if (length < sizeof(local)) {
+		std::memcpy(local, text, length);
+		local[length] = '\0';
+	} else {
+		try {
+			heap.assign(text, end);
+		} catch (const std::bad_alloc&) {
+			return false;
+		}
+		copy = heap.c_str();
+	}
+	return std::sscanf(copy, " %f %f %f %f %f %f", &values[0], &values[1],
+	           &values[2], &values[3], &values[4], &values[5])
+	       == 6;
+}
+
+// The six numbers of a point line's text as sscanf(" %f %f %f %f %f %f")
+// converts them; false when it would convert fewer than six.
+bool ParsePoint(const char* text, const char* end, float (&values)[6])
+{
+	const char* p = text;
+	for (float& value : values) {
+		switch (ReadNumber(p, end, &value)) {
+		case kNumberRead:
+			break;
+		case kNumberMissing:
+			return false;
+		case kNumberUnusual:
+			return ScanPoint(text, end, values);
+		}
+	}
+	return true;
+}
+
+// The value times 255, truncated toward zero to 64 bits, low 8 bits. The
+// product of a float and 255 has at most 32 significant bits, so a double
+// holds it exactly, as extended precision does. A product of magnitude
+// 2^63 or more is a multiple of 2^40, so its low byte is 0; NaN gives 0 too.
+inline uint8 ColorByte(float value)
+{
+	const double scaled = double(value) * 255.0;
+	if (!(std::fabs(scaled) < 9223372036854775808.0))
+		return 0;
+	return uint8(uint64(int64(scaled)));
+}
+
+struct ChunkResult {
+	uint32 points = 0;
+	// Reading stopped at a point line without six numbers.
+	bool badLine = false;
+};
+
+// Reads up to `limit` point lines of [begin, end) into arrays with room for
+// that many points, and stops at the first point line that does not hold
+// six numbers. Lines of other kinds are skipped.
+ChunkResult ReadPoints(const char* begin, const char* end, uint32 limit,
+    float* coords, rgb_color* colors)
+{
+	ChunkResult result;
+	LineScanner lines(begin, end);
+	const char* line;
+	const char* lineEnd;
+	while (result.points < limit && lines.Next(&line, &lineEnd)) {
+		if (!IsMarked(line, lineEnd, 'P'))
+			continue;
+		float values[6];
+		if (!ParsePoint(line + 2, lineEnd, values)) {
+			result.badLine = true;
+			break;
+		}
+		float* xyz = coords + 3 * size_t(result.points);
+		xyz[0] = values[0];
+		xyz[1] = values[1];
+		xyz[2] = values[2];
+		colors[result.points] = rgb_color{ColorByte(values[3]),
+		    ColorByte(values[4]), ColorByte(values[5]), s_loadedAlpha};
+		result.points++;
+	}
+	return result;
+}
+
+enum ReadOutcome {
+	kReadComplete,
+	kReadBadLine,
+	kReadEndOfData,
+};
+
+ReadOutcome OutcomeOf(const ChunkResult& result, uint32 count)
+{
+	if (result.points == count)
+		return kReadComplete;
+	return result.badLine ? kReadBadLine : kReadEndOfData;
+}
+
+// The first line break at or after the middle of [begin, end), or end. The
+// first half then ends with a whole line, and the second starts with the
+// break, which its reader skips like any other.
+const char* SplitPoint(const char* begin, const char* end)
+{
+	const char* p = begin + (end - begin) / 2;
+	while (p < end && !IsBreak(*p))
+		p++;
+	return p;
+}
+
+// Reads `count` points from the data after the count line. Large sets are
+// read in two halves at once:
+//   1. split the data at a line break near its middle;
+//   2. read the first half into the result arrays here, and the second
+//      into arrays of its own on another thread;
+//   3. if the first half fell short without a bad line, take the missing
+//      points from the start of the second half.
+// The outcome is that of reading the lines in order: a bad line counts only
+// when it comes before the last point needed.
+ReadOutcome ReadAllPoints(const char* begin, const char* end, uint32 count,
+    float* coords, rgb_color* colors)
+{
+	const char* split = count > s_parallelPoints ? SplitPoint(begin, end) : end;
+	const uint32 secondRoom = uint32(
+	    std::min<size_t>(count, size_t(end - split) / s_minPointLineBytes + 1));
+	std::unique_ptr<float[]> secondCoords;
+	std::unique_ptr<rgb_color[]> secondColors;
+	if (split < end) {
+		secondCoords.reset(new (std::nothrow) float[3 * size_t(secondRoom)]);
+		secondColors.reset(new (std::nothrow) rgb_color[secondRoom]);
+	}
+	if (!secondCoords || !secondColors)
+		return OutcomeOf(ReadPoints(begin, end, count, coords, colors), count);
+
+	ChunkResult second;
+	auto readSecond = [&] {
+		second = ReadPoints(
+		    split, end, secondRoom, secondCoords.get(), secondColors.get());
+	};
+	std::thread worker;
+	try {
+		worker = std::thread(readSecond);
+	} catch (const std::system_error&) {
+		readSecond();
+	}
+	const ChunkResult first = ReadPoints(begin, split, count, coords, colors);
+	if (worker.joinable())
+		worker.join();
+
+	if (first.badLine || first.points == count)
+		return OutcomeOf(first, count);
+	const uint32 needed = count - first.points;
+	if (second.points < needed)
+		return second.badLine ? kReadBadLine : kReadEndOfData;
+	std::memcpy(coords + 3 * size_t(first.points), secondCoords.get(),
+	    3 * size_t(needed) * sizeof(float));
+	std::memcpy(colors + first.points, secondColors.get(),
+	    size_t(needed) * sizeof(rgb_color));
+	return kReadComplete;
+}
+
+// printf("%1.4f") of a float widened to double, without printf. The value
+// is m x 2^e exactly; below 2^50 the product with 10^4 fits 64 bits and is
+// rounded to an integer here, to nearest with ties to even as printf does.
+// Larger values go to to_chars, which prints the same exact digits. NaN
+// and the infinities are spelled as glibc spells them, with their sign.
+const int s_maxExactShift = 25;
+const int s_maxLineBytes = 2 + 3 * 48 + 3 * 8 + 1;
+
+char* FormatFixed4(char* out, float value)
+{
+	uint32 bits;
+	std::memcpy(&bits, &value, sizeof(bits));
+	const bool negative = (bits >> 31) != 0;
+	const uint32 exponentField = (bits >> 23) & 0xff;
+	const uint64 fraction = bits & 0x7fffff;
+	if (exponentField == 0xff) {
+		if (negative)
+			*out++ = '-';
+		std::memcpy(out, fraction == 0 ? "inf" : "nan", 3);
+		return out + 3;
+	}
+	const uint64 mantissa
+	    = exponentField == 0 ? fraction : fraction | (uint64(1) << 23);
+	const int shift = exponentField == 0 ? -149 : int(exponentField) - 150;
+	if (shift > s_maxExactShift) {
+		return std::to_chars(
+		    out, out + 48, double(value), std::chars_format::fixed, 4)
+		    .ptr;
+	}
+
+	uint64 scaled;
+	if (shift >= 0) {
+		scaled = (mantissa << shift) * 10000;
+	} else if (-shift >= 40) {
+		// The product is below 2^38, so the value is below a quarter of
+		// the last decimal.
+		scaled = 0;
+	} else {
+		const int right = -shift;
+		const uint64 product = mantissa * 10000;
+		const uint64 rest = product & ((uint64(1) << right) - 1);
+		const uint64 half = uint64(1) << (right - 1);
+		scaled = product >> right;
+		if (rest > half || (rest == half && (scaled & 1) != 0))
+			scaled++;
+	}
+
+	if (negative)
+		*out++ = '-';
+	out = std::to_chars(out, out + 24, scaled / 10000).ptr;
+	uint32 decimals = uint32(scaled % 10000);
+	out[0] = '.';
+	for (int i = 4; i >= 1; i--) {
+		out[i] = char('0' + decimals % 10);
+		decimals /= 10;
+	}
+	return out + 5;
+}
+
+// The printed form of every colour byte: the byte / 255.0, rounded to
+// float, with four decimals. All 256 are six characters long.
+struct ColorTexts {
+	char text[256][6];
+
+	ColorTexts()
+	{
+		for (int byte = 0; byte < 256; byte++) {
+			char buffer[64];
+			FormatFixed4(buffer, float(byte / 255.0));
+			std::memcpy(text[byte], buffer, 6);
+		}
+	}
+};
+
+const ColorTexts& TheColorTexts()
+{
+	static const ColorTexts texts;
+	return texts;
+}
+
+// Appends the point lines of points [first, last) to the text.
+void FormatPoints(
+    const VTPoints& points, uint32 first, uint32 last, std::string* text)
+{
+	const ColorTexts& colorTexts = TheColorTexts();
+	const float* coords = points.Coords();
+	const rgb_color* colors = points.Colors();
+	size_t used = text->size();
+	// Most lines take about 50 bytes; the buffer grows when a line of the
+	// longest kind might not fit.
+	text->resize(used + size_t(last - first) * 56 + s_maxLineBytes);
+	for (uint32 i = first; i < last; i++) {
+		if (text->size() - used < size_t(s_maxLineBytes))
+			text->resize(text->size() + text->size() / 2 + s_maxLineBytes);
+		char* const start = text->data() + used;
+		char* out = start;
+		*out++ = '#';
+		*out++ = 'P';
+		const float* xyz = coords + 3 * size_t(i);
+		for (int axis = 0; axis < 3; axis++) {
+			out = FormatFixed4(out, xyz[axis]);
+			*out++ = ' ';
+		}
+		const uint8 bytes[3] = {colors[i].red, colors[i].green, colors[i].blue};
+		for (int c = 0; c < 3; c++) {
+			std::memcpy(out, colorTexts.text[bytes[c]], 6);
+			out += 6;
+			*out++ = c < 2 ? ' ' : '\n';
+		}
+		used += size_t(out - start);
+	}
+	text->resize(used);
+}
+
+// The file's text in one or two pieces, to be written in order: the empty
+// header, the count line and the point lines. Large sets are formatted in
+// two halves at once.
+std::vector<std::string> FormatFile(const VTPoints& points)
+{
+	const uint32 count = points.CountPoints();
+	std::vector<std::string> pieces(count > s_parallelPoints ? 2 : 1);
+	pieces[0] = "#N" + std::to_string(count) + "\n";
+	if (pieces.size() == 1) {
+		FormatPoints(points, 0, count, &pieces[0]);
+		return pieces;
+	}
+
+	const uint32 half = count / 2;
+	bool secondFailed = false;
+	auto formatSecond = [&] {
+		try {
+			FormatPoints(points, half, count, &pieces[1]);
+		} catch (const std::bad_alloc&) {
+			secondFailed = true;
+		}
+	};
+	std::thread worker;
+	try {
+		worker = std::thread(formatSecond);
+	} catch (const std::system_error&) {
+		formatSecond();
+	}
+	try {
+		FormatPoints(points, 0, half, &pieces[0]);
+	} catch (const std::bad_alloc&) {
+		if (worker.joinable())
+			worker.join();
+		throw;
+	}
+	if (worker.joinable())
+		worker.join();
+	if (secondFailed)
+		throw std::bad_alloc();
+	return pieces;
+}
+
+status_t StatusOf(int error)
+{
+	switch (error) {
+	case EACCES:
+	case EPERM:
+		return B_PERMISSION_DENIED;
+	case ENOENT:
+		return B_ENTRY_NOT_FOUND;
+	case ENOTDIR:
+		return B_NOT_A_DIRECTORY;
+	case EISDIR:
+		return B_IS_A_DIRECTORY;
+	case ENAMETOOLONG:
+		return B_NAME_TOO_LONG;
+	case ENOSPC:
+		return B_DEVICE_FULL;
+	case EROFS:
+		return B_READ_ONLY_DEVICE;
+	case ENOMEM:
+		return B_NO_MEMORY;
+	default:
+		return B_IO_ERROR;
+	}
+}
+
+status_t WriteAll(int fd, const std::vector<std::string>& pieces)
+{
+	for (const std::string& piece : pieces) {
+		const char* p = piece.data();
+		size_t left = piece.size();
+		while (left > 0) {
+			const ssize_t written = ::write(fd, p, left);
+			if (written < 0 && errno == EINTR)
+				continue;
+			if (written <= 0)
+				return written < 0 ? StatusOf(errno) : B_IO_ERROR;
+			p += written;
+			left -= size_t(written);
+		}
+	}
+	return B_OK;
+}
+
+status_t WriteAndClose(int fd, const std::vector<std::string>& pieces)
+{
+	status_t status = WriteAll(fd, pieces);
+	if (::close(fd) != 0 && status == B_OK)
+		status = StatusOf(errno);
+	return status;
+}
+
+// Creates a new file beside `path`, with a hidden name of its own and the
+// permissions that the file at `path` has, or that a new file gets. -1
+// when the folder takes no new file.
+int CreateFileBeside(
+    const char* path, const struct stat* existing, std::string* name)
+{
+	static std::atomic<uint32> s_serial{0};
+	const char* slash = std::strrchr(path, '/');
+	const std::string folder(path, slash != nullptr ? slash + 1 : path);
+	const char* leaf = slash != nullptr ? slash + 1 : path;
+	for (int attempt = 0; attempt < 16; attempt++) {
+		*name = folder + "." + leaf + "." + std::to_string(::getpid()) + "."
+		        + std::to_string(s_serial++) + ".tmp";
+		const int fd = ::open(
+		    name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if (fd >= 0) {
+			if (existing != nullptr)
+				::fchmod(fd, existing->st_mode & 07777);
+			return fd;
+		}
+		if (errno != EEXIST)
+			return -1;
+	}
+	return -1;
+}
+
+} // namespace
+
+VTTextObject::VTTextObject() : fPoints(nullptr) {}
+
+VTTextObject::~VTTextObject()
+{
+	delete fPoints;
+}
+
+VTPoints* VTTextObject::Update(float)
+{
+	return fPoints != nullptr ? new VTPoints(*fPoints) : new VTPoints();
+}
+
+BView* VTTextObject::CreateView()
+{
+	// The panel that loads another file into this object is a view of the
+	// interface kit's windows, and is added with them.
+	return nullptr;
+}
+
+bool VTTextObject::CanHandleType(const char* type)
+{
+	return BMimeType(s_textType) == type;
+}
+
+void VTTextObject::Load(const char*, const void* data, unsigned long length)
+{
+	// A failed load leaves the object empty, so the old set goes first.
+	delete fPoints;
+	fPoints = nullptr;
+
+	VTTO_BufferInfo info;
+	info.start = static_cast<const char*>(data);
+	info.current = info.start;
+	info.size = data != nullptr
+	                ? uint32(std::min<unsigned long>(length, UINT32_MAX))
+	                : 0;
+	const char* const end = info.start + info.size;
+
+	// The first "#N" line gives the count, and ends the search even when
+	// it holds no number.
+	uint32 count = 0;
+	LineScanner lines(info.current, end);
+	const char* line;
+	const char* lineEnd;
+	while (lines.Next(&line, &lineEnd)) {
+		if (IsMarked(line, lineEnd, 'N')) {
+			ParseCount(line + 2, lineEnd, &count);
+			break;
+		}
+	}
+	if (count == 0 || count > info.size / s_minPointLineBytes) {
+		ShowLoaderAlert(s_invalidFile);
+		return;
+	}
+
+	std::unique_ptr<float[]> coords(
+	    new (std::nothrow) float[3 * size_t(count)]);
+	std::unique_ptr<rgb_color[]> colors(new (std::nothrow) rgb_color[count]);
+	if (!coords || !colors) {
+		ShowLoaderAlert(s_invalidFile);
+		return;
+	}
+	switch (ReadAllPoints(
+	    lines.Current(), end, count, coords.get(), colors.get())) {
+	case kReadComplete:
+		fPoints = new VTPoints(count, coords.get(), colors.get());
+		break;
+	case kReadBadLine:
+		break;
+	case kReadEndOfData:
+		ShowLoaderAlert(s_endTooSoon);
+		break;
+	}
+}
+
+bool VTTextObject::ReadLine(BString& line, VTTO_BufferInfo* info)
+{
+	if (info == nullptr || info->start == nullptr)
+		return false;
+	const char* const end = info->start + info->size;
+	if (info->current < info->start || info->current >= end)
+		return false;
+	LineScanner lines(info->current, end);
+	const char* begin;
+	const char* lineEnd;
+	const bool found = lines.Next(&begin, &lineEnd);
+	info->current = lines.Current();
+	if (!found)
+		return false;
+	line.SetTo(begin, int32(std::min<ptrdiff_t>(lineEnd - begin, INT32_MAX)));
+	return true;
+}
+
+status_t WriteTextPointData(const VTPoints& points, std::string* data)
+{
+	if (data == nullptr || points.CountPoints() == 0)
+		return B_BAD_VALUE;
+	try {
+		std::vector<std::string> pieces = FormatFile(points);
+		std::string text = std::move(pieces[0]);
+		for (size_t i = 1; i < pieces.size(); i++)
+			text += pieces[i];
+		data->swap(text);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+status_t WriteTextPointFile(const char* path, const VTPoints& points)
+{
+	if (path == nullptr || *path == '\0' || points.CountPoints() == 0)
+		return B_BAD_VALUE;
+	std::vector<std::string> pieces;
+	try {
+		pieces = FormatFile(points);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+
+	// A symbolic link is written through, in place: renaming over it would
+	// replace the link rather than the file it names.
+	struct stat existing;
+	const bool exists = ::lstat(path, &existing) == 0;
+	std::string temporary;
+	int fd = -1;
+	if (!exists || S_ISREG(existing.st_mode))
+		fd = CreateFileBeside(path, exists ? &existing : nullptr, &temporary);
+	if (fd < 0) {
+		fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+		if (fd < 0)
+			return StatusOf(errno);
+		return WriteAndClose(fd, pieces);
+	}
+
+	status_t status = WriteAndClose(fd, pieces);
+	if (status == B_OK && ::rename(temporary.c_str(), path) != 0)
+		status = StatusOf(errno);
+	if (status != B_OK)
+		::unlink(temporary.c_str());
+	return status;
+}

@@ -1,0 +1,660 @@
+#include <VTTextObject.h>
+
+#include <Alert.h>
+#include <GraphicsDefs.h>
+#include <String.h>
+#include <VTPoints.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char* const s_invalid = "Vantrel text loader: Invalid file!";
+const char* const s_tooSoon
+    = "Vantrel text loader: Error in file! (end of file reached too soon)";
+
+// Records every alert as "title: text" and checks the form all of the
+// loader's alerts share: one "Cancel" button, usual width, stop icon.
+class AlertLog {
+public:
+	AlertLog()
+	    : fPrevious(BPrivate::SetAlertHandler([this](const BAlert& alert) {
+		      EXPECT_EQ(alert.CountButtons(), 1);
+		      EXPECT_STREQ(alert.ButtonLabel(0), "Cancel");
+		      EXPECT_EQ(alert.ButtonWidth(), B_WIDTH_AS_USUAL);
+		      EXPECT_EQ(alert.Type(), B_STOP_ALERT);
+		      fSeen.push_back(std::string(alert.Title()) + ": " + alert.Text());
+		      return int32(0);
+	      }))
+	{
+	}
+	~AlertLog() { BPrivate::SetAlertHandler(std::move(fPrevious)); }
+
+	const std::vector<std::string>& Seen() const { return fSeen; }
+
+private:
+	std::vector<std::string> fSeen;
+	BPrivate::AlertHandler fPrevious;
+};
+
+struct Loaded {
+	std::unique_ptr<VTPoints> points;
+	std::vector<std::string> alerts;
+};
+
+Loaded LoadText(const std::string& text)
+{
+	AlertLog log;
+	VTTextObject object;
+	object.Load("text/plain", text.data(), text.size());
+	return Loaded{std::unique_ptr<VTPoints>(object.Update(0)), log.Seen()};
+}
+
+// A byte as the loader makes it from a colour value: times 255 in extended
+// precision, truncated toward zero to 64 bits, low 8 bits kept.
+uint8 ExpectedByte(float value)
+{
+	const long double scaled = static_cast<long double>(value) * 255.0L;
+	if (!(std::fabs(scaled) < 9223372036854775808.0L))
+		return 0;
+	return uint8(uint64_t(int64_t(scaled)));
+}
+
+uint32_t BitsOf(float value)
+{
+	uint32_t bits;
+	std::memcpy(&bits, &value, sizeof(bits));
+	return bits;
+}
+
+// The file as printf writes it, to hold the writer's bytes against.
+std::string PrintfText(const VTPoints& points)
+{
+	std::string text = "#N" + std::to_string(points.CountPoints()) + "\n";
+	char line[512];
+	for (unsigned int i = 0; i < points.CountPoints(); i++) {
+		const float* xyz = points.Coords() + 3 * i;
+		const rgb_color c = points.Colors()[i];
+		std::snprintf(line, sizeof(line),
+		    "#P%1.4f %1.4f %1.4f %1.4f %1.4f %1.4f\n", xyz[0], xyz[1], xyz[2],
+		    float(c.red / 255.0), float(c.green / 255.0),
+		    float(c.blue / 255.0));
+		text += line;
+	}
+	return text;
+}
+
+const char* const s_threePoints = "Header\n"
+                                  "#N3\n"
+                                  "#P1 2 3 0 0.5 1\n"
+                                  "#P-1.5 0.25 100 1 1 1\n"
+                                  "#P0 0 0 0 0 0\n";
+
+void ExpectThreePoints(const Loaded& loaded, const std::string& label)
+{
+	ASSERT_TRUE(loaded.alerts.empty()) << label << ": " << loaded.alerts[0];
+	ASSERT_EQ(loaded.points->CountPoints(), 3u) << label;
+	const float expected[9] = {1, 2, 3, -1.5f, 0.25f, 100, 0, 0, 0};
+	for (int i = 0; i < 9; i++)
+		EXPECT_EQ(loaded.points->Coords()[i], expected[i]) << label << " " << i;
+	const rgb_color* colors = loaded.points->Colors();
+	EXPECT_EQ(colors[0].red, 0) << label;
+	EXPECT_EQ(colors[0].green, 127) << label;
+	EXPECT_EQ(colors[0].blue, 255) << label;
+	EXPECT_EQ(colors[1].red, 255) << label;
+	EXPECT_EQ(colors[2].blue, 0) << label;
+}
+
+std::string Replace(
+    std::string text, const std::string& from, const std::string& to)
+{
+	for (size_t at = text.find(from); at != std::string::npos;
+	     at = text.find(from, at + to.size()))
+		text.replace(at, from.size(), to);
+	return text;
+}
+
+// What a colour byte becomes when it is saved and read back.
+uint8 RoundTrip(uint8 byte)
+{
+	char printed[16];
+	std::snprintf(printed, sizeof(printed), "%1.4f", float(byte / 255.0));
+	return ExpectedByte(std::strtof(printed, nullptr));
+}
+
+// A set of `count` points whose lines are easy to tell apart.
+VTPoints NumberedSet(unsigned int count)
+{
+	std::vector<float> coords(3 * size_t(count));
+	std::vector<rgb_color> colors(count);
+	for (unsigned int i = 0; i < count; i++) {
+		coords[3 * i] = float(i);
+		coords[3 * i + 1] = -0.5f * float(i % 1000);
+		coords[3 * i + 2] = 0.125f;
+		colors[i] = make_color(uint8(i), uint8(i >> 8), uint8(i >> 16));
+	}
+	return VTPoints(count, coords.data(), colors.data());
+}
+
+} // namespace
+
+TEST(VTTextObject, LineBreaksBlankAndCommentLinesReadTheSame)
+{
+	const std::string lf = s_threePoints;
+	const struct {
+		const char* name;
+		std::string text;
+	} cases[] = {
+	    {"LF", lf},
+	    {"CRLF", Replace(lf, "\n", "\r\n")},
+	    {"CR", Replace(lf, "\n", "\r")},
+	    {"blank lines", Replace(lf, "\n", "\n\n\r\n")},
+	    {"comments", Replace(lf, "\n#P", "\n# a comment\n  #P indented\n#P")},
+	    {"no final break", lf.substr(0, lf.size() - 1)},
+	    {"no final break, CRLF",
+	        Replace(lf.substr(0, lf.size() - 1), "\n", "\r\n")},
+	    {"no header", lf.substr(lf.find('#'))},
+	    {"wide spaces", Replace(lf, " ", " \t \t")},
+	};
+	for (const auto& c : cases)
+		ExpectThreePoints(LoadText(c.text), c.name);
+}
+
+TEST(VTTextObject, CountLineWithOrWithoutBlanksAnnouncesTheNumber)
+{
+	for (const char* count : {"#N2", "#N 2", "#N\t 2", "#N+2", "#N2 points"}) {
+		const Loaded loaded
+		    = LoadText(std::string(count) + "\n#P1 1 1 1 1 1\n#P2 2 2 0 0 0\n");
+		EXPECT_TRUE(loaded.alerts.empty()) << count;
+		EXPECT_EQ(loaded.points->CountPoints(), 2u) << count;
+	}
+}
+
+TEST(VTTextObject, MissingZeroOrUnparsableCountIsAnInvalidFile)
+{
+	const char* const cases[] = {
+	    "#P1 1 1 1 1 1\n",
+	    "#N0\n#P1 1 1 1 1 1\n",
+	    "#N-0\n#P1 1 1 1 1 1\n",
+	    "#Nx\n#P1 1 1 1 1 1\n",
+	    "#N\n#P1 1 1 1 1 1\n",
+	    "#N+\n#P1 1 1 1 1 1\n",
+	    // The first "#N" line ends the search, number or not.
+	    "#Note: one point\n#N1\n#P1 1 1 1 1 1\n",
+	    " #N1\n#P1 1 1 1 1 1\n",
+	    "#\n",
+	    "",
+	};
+	for (const char* text : cases) {
+		const Loaded loaded = LoadText(text);
+		EXPECT_EQ(loaded.points->CountPoints(), 0u) << text;
+		EXPECT_EQ(loaded.alerts, std::vector<std::string>{s_invalid}) << text;
+	}
+}
+
+TEST(VTTextObject, CountBitsAreThoseSscanfStores)
+{
+	// glibc saturates at the range of long and keeps the low 32 bits.
+	for (const char* count :
+	    {"-4294967295", "4294967298", "  +0000003", "18446744073709551619",
+	        "-9223372036854775809", "9223372036854775807"}) {
+		int expected = 0;
+		ASSERT_EQ(std::sscanf(count, " %d", &expected), 1);
+		const Loaded loaded
+		    = LoadText(std::string("#N") + count
+		               + "\n#P1 1 1 1 1 1\n#P2 2 2 0 0 0\n#P3 3 3 0 0 0\n");
+		if (uint32_t(expected) >= 1 && uint32_t(expected) <= 3) {
+			EXPECT_TRUE(loaded.alerts.empty()) << count;
+			EXPECT_EQ(loaded.points->CountPoints(), uint32_t(expected))
+			    << count;
+		} else {
+			EXPECT_EQ(loaded.alerts, std::vector<std::string>{s_invalid})
+			    << count;
+		}
+	}
+}
+
+TEST(VTTextObject, CountsBeyondWhatTheDataCanHoldAreAnInvalidFile)
+{
+	for (const char* count :
+	    {"4294967295", "-1", "99999999999999999999", "2147483648", "1000"}) {
+		const Loaded loaded
+		    = LoadText(std::string("#N") + count + "\n#P1 1 1 1 1 1\n");
+		EXPECT_EQ(loaded.points->CountPoints(), 0u) << count;
+		EXPECT_EQ(loaded.alerts, std::vector<std::string>{s_invalid}) << count;
+	}
+}
+
+TEST(VTTextObject, PointLinesBeforeTheCountAndBeyondItAreIgnored)
+{
+	const Loaded loaded = LoadText("#P9 9 9 1 1 1\n#N3\n"
+	                               "#P1 0 0 0 0 0\n#P2 0 0 0 0 0\n"
+	                               "#P3 0 0 0 0 0\n#P4 0 0 0 0 0\n"
+	                               "#P5 0 0 0 0 0\n");
+	EXPECT_TRUE(loaded.alerts.empty());
+	ASSERT_EQ(loaded.points->CountPoints(), 3u);
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(loaded.points->Coords()[3 * i], float(i + 1));
+}
+
+TEST(VTTextObject, DataEndingBeforeTheCountIsAnErrorAndLeavesNoPoints)
+{
+	const Loaded loaded = LoadText("#N5\n#P1 0 0 0 0 0\n#P2 0 0 0 0 0\n"
+	                               "#P3 0 0 0 0 0\n# the end\n");
+	EXPECT_EQ(loaded.points->CountPoints(), 0u);
+	EXPECT_EQ(loaded.alerts, std::vector<std::string>{s_tooSoon});
+}
+
+TEST(VTTextObject, PointLineWithoutSixNumbersEndsTheLoadSilently)
+{
+	for (const char* line :
+	    {"#P1 2 3 4 5", "#P1 2 3 4 5 x", "#P", "#Px", "#P1 2 3 4 5 infin"}) {
+		const Loaded loaded = LoadText(
+		    std::string("#N2\n#P0 0 0 0 0 0\n") + line + "\n#P0 0 0 0 0 0\n");
+		EXPECT_EQ(loaded.points->CountPoints(), 0u) << line;
+		EXPECT_TRUE(loaded.alerts.empty()) << line;
+	}
+}
+
+TEST(VTTextObject, ColourValuesKeepTheLowByteOfTheTruncatedProduct)
+{
+	const struct {
+		const char* text;
+		uint8 byte;
+	} cases[] = {
+	    {"0", 0},
+	    {"1", 255},
+	    {"0.5", 127},
+	    {"1.5", 126},
+	    {"-0.5", 129},
+	    {"2", 254},
+	    {"-1", 1},
+	    {"0.999", 254},
+	    {"1e30", 0},
+	    {"nan", 0},
+	    {"-inf", 0},
+	};
+	for (const auto& c : cases) {
+		const Loaded loaded = LoadText(std::string("#N1\n#P0 0 0 ") + c.text
+		                               + " " + c.text + " " + c.text + "\n");
+		ASSERT_EQ(loaded.points->CountPoints(), 1u) << c.text;
+		const rgb_color color = loaded.points->Colors()[0];
+		EXPECT_EQ(color.red, c.byte) << c.text;
+		EXPECT_EQ(color.green, c.byte) << c.text;
+		EXPECT_EQ(color.blue, c.byte) << c.text;
+	}
+}
+
+TEST(VTTextObject, PointNumbersAreExactlyThoseOfSscanf)
+{
+	std::vector<std::string> texts = {
+	    "1 2 3 4 5 6",
+	    "+1 -2 .5 5. 1e3 1E-2",
+	    "0x1.8p3 inf -INFINITY nan NaN(123) 1",
+	    "1e 2 3 4 5 6",
+	    "1e+ 2 3 4 5 6",
+	    "1.5.5 1 2 3 4",
+	    "0-0-0-0-0-0",
+	    "1e50 -1e50 1e-50 1e-45 3.4028235e38 3.4028236e38",
+	    "000000000000000000001.25 123456789012345678901234 16777217 "
+	    "0.00000000001 16777216.5 1.00000005960464477539062",
+	    "1,2 3 4 5 6 7",
+	    "1 2 3 4 5 6abc",
+	    "1\v2\f3\t4 5 6",
+	    "-0 -0.0000 +0 0.0 00 -.0",
+	    "0.1 0.2 0.3 1.0000000596046448 3.4e38 1.1754942e-38",
+	    std::string("1 2 3\0 4 5 6", 12),
+	    std::string(600, ' ') + "0x1p1 2 3 4 5 6",
+	    std::string(600, '1') + " 2 3 4 5 nan(chars)",
+	};
+	std::mt19937 random(1234);
+	const char* const formats[] = {"%.4f", "%.9g", "%.3e", "%a", "%.12f", "%g"};
+	for (int line = 0; line < 3000; line++) {
+		std::string text;
+		for (int n = 0; n < 6; n++) {
+			const int exponent = int(random() % 90) - 45;
+			const double value = (double(random()) / random.max() - 0.5)
+			                     * std::pow(10.0, exponent);
+			char number[96];
+			std::snprintf(number, sizeof(number), formats[random() % 6], value);
+			text += (random() % 4 == 0 ? "\t " : " ");
+			text += number;
+		}
+		texts.push_back(text);
+	}
+
+	for (const std::string& text : texts) {
+		float expected[6] = {};
+		const int converted = std::sscanf(text.c_str(), " %f %f %f %f %f %f",
+		    &expected[0], &expected[1], &expected[2], &expected[3],
+		    &expected[4], &expected[5]);
+		const Loaded loaded = LoadText("#N1\n#P" + text + "\n");
+		EXPECT_TRUE(loaded.alerts.empty()) << text;
+		if (converted != 6) {
+			EXPECT_EQ(loaded.points->CountPoints(), 0u) << text;
+			continue;
+		}
+		ASSERT_EQ(loaded.points->CountPoints(), 1u) << text;
+		for (int i = 0; i < 3; i++)
+			EXPECT_EQ(BitsOf(loaded.points->Coords()[i]), BitsOf(expected[i]))
+			    << text << " #" << i;
+		const rgb_color color = loaded.points->Colors()[0];
+		EXPECT_EQ(color.red, ExpectedByte(expected[3])) << text;
+		EXPECT_EQ(color.green, ExpectedByte(expected[4])) << text;
+		EXPECT_EQ(color.blue, ExpectedByte(expected[5])) << text;
+	}
+}
+
+TEST(VTTextObject, ReadLineReturnsEachNonEmptyLineAndAdvancesTheCursor)
+{
+	const std::string data = "\r\n\r\nab\r\ncd\n\n\re f\r";
+	VTTO_BufferInfo info{data.data(), data.data(), uint32(data.size())};
+	VTTextObject object;
+	BString line;
+	const struct {
+		const char* line;
+		size_t cursor;
+	} expected[] = {{"ab", 7}, {"cd", 11}, {"e f", 17}};
+	for (const auto& e : expected) {
+		ASSERT_TRUE(object.ReadLine(line, &info));
+		EXPECT_STREQ(line.String(), e.line);
+		EXPECT_EQ(size_t(info.current - info.start), e.cursor) << e.line;
+	}
+	EXPECT_FALSE(object.ReadLine(line, &info));
+	EXPECT_STREQ(line.String(), "e f");
+
+	const std::string unbroken = "\n\nlast";
+	VTTO_BufferInfo rest{unbroken.data(), unbroken.data(), 6};
+	ASSERT_TRUE(object.ReadLine(line, &rest));
+	EXPECT_STREQ(line.String(), "last");
+	EXPECT_EQ(rest.current, unbroken.data() + 6);
+
+	const std::string breaks = "\r\n\n";
+	VTTO_BufferInfo none{breaks.data(), breaks.data(), 3};
+	EXPECT_FALSE(object.ReadLine(line, &none));
+	VTTO_BufferInfo empty{breaks.data(), breaks.data(), 0};
+	EXPECT_FALSE(object.ReadLine(line, &empty));
+	EXPECT_FALSE(object.ReadLine(line, nullptr));
+}
+
+TEST(VTTextObject, CanHandleTextPlainOnlyInAnyCase)
+{
+	VTTextObject object;
+	for (const char* type : {"text/plain", "TEXT/PLAIN", "Text/Plain"})
+		EXPECT_TRUE(object.CanHandleType(type)) << type;
+	for (const char* type : {"text/html", "text", "text/plain;charset=utf-8",
+	         "image/png", "", "text/plain "})
+		EXPECT_FALSE(object.CanHandleType(type)) << type;
+	EXPECT_FALSE(object.CanHandleType(nullptr));
+	EXPECT_EQ(object.CreateView(), nullptr);
+}
+
+TEST(VTTextObject, UpdateHandsOutCopiesAndAFailedLoadEmptiesTheObject)
+{
+	AlertLog log;
+	VTTextObject object;
+	std::unique_ptr<VTPoints> before(object.Update(0));
+	EXPECT_EQ(before->CountPoints(), 0u);
+
+	object.Load("text/plain", s_threePoints, std::strlen(s_threePoints));
+	std::unique_ptr<VTPoints> first(object.Update(0));
+	std::unique_ptr<VTPoints> second(object.Update(0));
+	ASSERT_EQ(first->CountPoints(), 3u);
+	EXPECT_NE(first->Coords(), second->Coords());
+
+	object.Load("text/plain", "#N0\n", 4);
+	EXPECT_EQ(std::unique_ptr<VTPoints>(object.Update(0))->CountPoints(), 0u);
+	EXPECT_EQ(first->CountPoints(), 3u);
+	object.Load("text/plain", nullptr, 100);
+	EXPECT_EQ(std::unique_ptr<VTPoints>(object.Update(0))->CountPoints(), 0u);
+	EXPECT_EQ(log.Seen(), (std::vector<std::string>{s_invalid, s_invalid}));
+}
+
+TEST(VTTextObject, WriterBytesAreThoseOfPrintf)
+{
+	const float coords[] = {0.123456f, -0.5f, 1000, -0.0f, 0.03125f, -0.00001f,
+	    1e20f, -3.4028235e38f, 1e-40f, std::numeric_limits<float>::infinity(),
+	    -std::numeric_limits<float>::infinity(),
+	    std::numeric_limits<float>::quiet_NaN(), -std::nanf(""), 0.00005f,
+	    1677.72165f};
+	const unsigned int count = sizeof(coords) / sizeof(coords[0]) / 3;
+	std::vector<rgb_color> colors;
+	for (unsigned int i = 0; i < count; i++)
+		colors.push_back(make_color(uint8(i * 60), uint8(255 - i), 128));
+	const VTPoints points(count, coords, colors.data());
+
+	std::string written;
+	ASSERT_EQ(WriteTextPointData(points, &written), B_OK);
+	EXPECT_EQ(written, PrintfText(points));
+
+	const float one[] = {0.123456f, -0.5f, 1000};
+	const rgb_color oneColor = make_color(0, 1, 255);
+	ASSERT_EQ(WriteTextPointData(VTPoints(1, one, &oneColor), &written), B_OK);
+	EXPECT_EQ(
+	    written, "#N1\n#P0.1235 -0.5000 1000.0000 0.0000 0.0039 1.0000\n");
+}
+
+TEST(VTTextObject, WriterMatchesPrintfOnRandomValuesAndEveryColourByte)
+{
+	// Enough points that the set is written in two halves.
+	const unsigned int count = 150001;
+	std::mt19937 random(99);
+	std::vector<float> coords(3 * count);
+	std::vector<rgb_color> colors(count);
+	for (unsigned int i = 0; i < 3 * count; i++) {
+		uint32_t bits = uint32_t(random());
+		float value;
+		std::memcpy(&value, &bits, sizeof(value));
+		// Every third value is drawn from the magnitudes people use.
+		if (i % 3 == 0)
+			value = std::ldexp(
+			    float(random() % 2000000) - 1e6f, int(random() % 40) - 30);
+		coords[i] = value;
+	}
+	for (unsigned int i = 0; i < count; i++)
+		colors[i] = make_color(uint8(i), uint8(i * 7), uint8(random()));
+	const VTPoints points(count, coords.data(), colors.data());
+
+	std::string written;
+	ASSERT_EQ(WriteTextPointData(points, &written), B_OK);
+	EXPECT_TRUE(written == PrintfText(points));
+}
+
+TEST(VTTextObject, WriterRefusesAnEmptySetAndLeavesTheStringAlone)
+{
+	std::string written = "old";
+	EXPECT_EQ(WriteTextPointData(VTPoints(), &written), B_BAD_VALUE);
+	EXPECT_EQ(written, "old");
+	EXPECT_EQ(WriteTextPointData(NumberedSet(1), nullptr), B_BAD_VALUE);
+}
+
+TEST(VTTextObject, SavedFileReadsBackRoundedToFourDecimals)
+{
+	const float coords[] = {0.123456f, -7.00004f, 2.5f, 1, 2, 3};
+	const rgb_color colors[] = {make_color(0, 1, 255), make_color(128, 2, 3)};
+	std::string written;
+	ASSERT_EQ(WriteTextPointData(VTPoints(2, coords, colors), &written), B_OK);
+
+	const Loaded loaded = LoadText(written);
+	EXPECT_TRUE(loaded.alerts.empty());
+	ASSERT_EQ(loaded.points->CountPoints(), 2u);
+	EXPECT_EQ(loaded.points->Coords()[0], 0.1235f);
+	EXPECT_EQ(loaded.points->Coords()[1], -7.0f);
+	EXPECT_EQ(loaded.points->Coords()[2], 2.5f);
+	const rgb_color first = loaded.points->Colors()[0];
+	EXPECT_EQ(first.red, 0);
+	EXPECT_EQ(first.green, 0);
+	EXPECT_EQ(first.blue, 255);
+	EXPECT_EQ(loaded.points->Colors()[1].red, 128);
+}
+
+TEST(VTTextObject, ColourBytesComeBackUnchangedOrOneLess)
+{
+	std::vector<float> coords(3 * 256, 0.0f);
+	std::vector<rgb_color> colors;
+	for (int byte = 0; byte < 256; byte++)
+		colors.push_back(make_color(uint8(byte), uint8(byte), uint8(byte)));
+	std::string written;
+	ASSERT_EQ(WriteTextPointData(
+	              VTPoints(256, coords.data(), colors.data()), &written),
+	    B_OK);
+	const Loaded loaded = LoadText(written);
+	ASSERT_EQ(loaded.points->CountPoints(), 256u);
+	int lost = 0;
+	for (int byte = 0; byte < 256; byte++) {
+		const int back = loaded.points->Colors()[byte].red;
+		EXPECT_TRUE(back == byte || back == byte - 1) << byte;
+		lost += back != byte;
+	}
+	EXPECT_EQ(lost, 125);
+	EXPECT_EQ(loaded.points->Colors()[128].red, 128);
+	EXPECT_EQ(loaded.points->Colors()[1].red, 0);
+}
+
+TEST(VTTextObject, LargeFilesReadAsTheirLinesInOrder)
+{
+	const unsigned int lines = 240000;
+	std::string text;
+	ASSERT_EQ(WriteTextPointData(NumberedSet(lines), &text), B_OK);
+	const std::string body = text.substr(text.find('\n') + 1);
+	// A bad line three quarters of the way, in the second half.
+	const size_t badAt = body.find("#P180000.0000 ");
+	ASSERT_NE(badAt, std::string::npos);
+	const std::string withBadLine
+	    = body.substr(0, badAt) + "#P1 2 3\n" + body.substr(badAt);
+
+	const struct {
+		const char* name;
+		unsigned int count;
+		const std::string& body;
+		unsigned int points;
+		const char* alert;
+	} cases[] = {
+	    {"all", lines, body, lines, nullptr},
+	    {"first half only", 100001, body, 100001, nullptr},
+	    {"into the second half", 150000, body, 150000, nullptr},
+	    {"one too many", lines + 1, body, 0, s_tooSoon},
+	    {"bad line after the last needed", 170000, withBadLine, 170000,
+	        nullptr},
+	    {"bad line before the last needed", lines, withBadLine, 0, nullptr},
+	};
+	for (const auto& c : cases) {
+		const Loaded loaded
+		    = LoadText("#N" + std::to_string(c.count) + "\n" + c.body);
+		ASSERT_EQ(loaded.points->CountPoints(), c.points) << c.name;
+		EXPECT_EQ(loaded.alerts.size(), c.alert != nullptr ? 1u : 0u) << c.name;
+		if (c.alert != nullptr && !loaded.alerts.empty()) {
+			EXPECT_EQ(loaded.alerts[0], c.alert) << c.name;
+		}
+		const float* xyz = loaded.points->Coords();
+		const rgb_color* rgb = loaded.points->Colors();
+		unsigned int wrong = 0;
+		for (unsigned int i = 0; i < c.points; i++) {
+			if (xyz[3 * i] != float(i)
+			    || xyz[3 * i + 1] != -0.5f * float(i % 1000)
+			    || rgb[i].red != RoundTrip(uint8(i))
+			    || rgb[i].green != RoundTrip(uint8(i >> 8)))
+				wrong++;
+		}
+		EXPECT_EQ(wrong, 0u) << c.name;
+	}
+}
+
+namespace {
+
+// A fresh folder for the file tests, removed with its content afterwards.
+class Folder {
+public:
+	Folder()
+	{
+		std::string pattern
+		    = (std::filesystem::temp_directory_path() / "vtl-text-XXXXXX")
+		          .string();
+		if (mkdtemp(pattern.data()) != nullptr)
+			fPath = pattern;
+	}
+	~Folder()
+	{
+		std::error_code ignored;
+		if (!fPath.empty())
+			std::filesystem::remove_all(fPath, ignored);
+	}
+
+	bool Made() const { return !fPath.empty(); }
+	std::string At(const char* leaf) const { return fPath + "/" + leaf; }
+	size_t CountEntries() const
+	{
+		return size_t(
+		    std::distance(std::filesystem::directory_iterator(fPath), {}));
+	}
+
+private:
+	std::string fPath;
+};
+
+std::string ReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace
+
+TEST(VTTextObject, WriteTextPointFileWritesTheSameBytesAndReplacesTheOldFile)
+{
+	Folder folder;
+	ASSERT_TRUE(folder.Made());
+	const std::string path = folder.At("morph.txt");
+	const VTPoints points = NumberedSet(3);
+	std::string expected;
+	ASSERT_EQ(WriteTextPointData(points, &expected), B_OK);
+
+	ASSERT_EQ(WriteTextPointFile(path.c_str(), points), B_OK);
+	EXPECT_EQ(ReadFile(path), expected);
+
+	WriteFile(path, std::string(10000, 'x'));
+	ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+	ASSERT_EQ(WriteTextPointFile(path.c_str(), points), B_OK);
+	EXPECT_EQ(ReadFile(path), expected);
+	struct stat status;
+	ASSERT_EQ(::stat(path.c_str(), &status), 0);
+	EXPECT_EQ(status.st_mode & 0777, 0640u);
+	EXPECT_EQ(folder.CountEntries(), 1u);
+}
+
+TEST(VTTextObject, WriteTextPointFileFailuresLeaveTheFolderAsItWas)
+{
+	Folder folder;
+	ASSERT_TRUE(folder.Made());
+	const std::string path = folder.At("kept.txt");
+	WriteFile(path, "old content");
+
+	EXPECT_EQ(WriteTextPointFile(path.c_str(), VTPoints()), B_BAD_VALUE);
+	EXPECT_EQ(WriteTextPointFile(nullptr, NumberedSet(1)), B_BAD_VALUE);
+	EXPECT_NE(
+	    WriteTextPointFile(folder.At("missing/x.txt").c_str(), NumberedSet(1)),
+	    B_OK);
+	EXPECT_NE(WriteTextPointFile(folder.At("").c_str(), NumberedSet(1)), B_OK);
+	EXPECT_EQ(ReadFile(path), "old content");
+	EXPECT_EQ(folder.CountEntries(), 1u);
+}
