@@ -2,13 +2,15 @@
 // 1024 x 768 buffer, the largest picture the 3D window usually shows.
 //
 // Its floor is a plain splat of the same pixels: for each point, truncate
-// its position, then read, change and write back the nine pixels of its
-// dot with the point's colour, with no clipping, shading or channel
-// arithmetic. Two forms of each are measured:
+// its position, test it against the clipping rectangle, note in a flag
+// byte whether it was drawn, and read, change and write back the nine
+// pixels of its dot with the point's colour, with no shading or channel
+// arithmetic. The clip test and the flags are work that every rasterizer
+// must do, so the floor does them too. Two forms of each are measured:
 //   - a first frame, with nothing of a previous frame to erase;
 //   - a steady frame, which first erases the dots of a previous frame of
-//     as many other points; its floor writes zero into those nine pixels
-//     before splatting.
+//     as many other points; its floor writes zero into the nine pixels of
+//     each dot whose flag is set before splatting.
 #include <Draw3D.h>
 
 #include <VTMatrix.h>
@@ -160,6 +162,8 @@ inline uint32* DotCentre(uint32* pixels, BPoint p)
 	return pixels + int64_t(py) * s_width + px;
 }
 
+// The rasterizer's clip test against the picture's rectangle, strict on
+// every side.
 inline bool Inside(BPoint p)
 {
 	const int32 px = s_width / 2 + int32(p.x);
@@ -167,12 +171,16 @@ inline bool Inside(BPoint p)
 	return px > 0 && px < s_width - 1 && py > 0 && py < s_height - 1;
 }
 
-void Splat(uint32* pixels, const Projected& frame)
+void Splat(uint32* pixels, const Projected& frame, uint8* flags)
 {
 	const uint32* colors
 	    = reinterpret_cast<const uint32*>(frame.transformed.Colors());
 	for (size_t i = 0; i < s_count; i++) {
-		uint32* c = DotCentre(pixels, frame.positions[i]);
+		const BPoint p = frame.positions[i];
+		flags[i] = Inside(p) ? 1 : 0;
+		if (flags[i] == 0)
+			continue;
+		uint32* c = DotCentre(pixels, p);
 		const uint32 v = colors[i];
 		for (int64_t dy = -s_width; dy <= s_width; dy += s_width) {
 			c[dy - 1] |= v;
@@ -182,9 +190,11 @@ void Splat(uint32* pixels, const Projected& frame)
 	}
 }
 
-void Erase(uint32* pixels, const Projected& frame)
+void Erase(uint32* pixels, const Projected& frame, const uint8* flags)
 {
 	for (size_t i = 0; i < s_count; i++) {
+		if (flags[i] != 1)
+			continue;
 		uint32* c = DotCentre(pixels, frame.positions[i]);
 		for (int64_t dy = -s_width; dy <= s_width; dy += s_width) {
 			c[dy - 1] = 0;
@@ -203,6 +213,8 @@ bool AllInside(const Projected& frame)
 	return true;
 }
 
+// The floors check that every dot lies inside, so that the rasterizer's
+// frames draw all of them too and both sides do the same pixel work.
 void BM_SplatFloor(benchmark::State& state)
 {
 	Scene& scene = TheScene();
@@ -210,8 +222,9 @@ void BM_SplatFloor(benchmark::State& state)
 		state.SkipWithError("a position lies outside the buffer");
 		return;
 	}
+	std::vector<uint8> flags(s_count);
 	for (auto _ : state) {
-		Splat(scene.pixels.data(), scene.first);
+		Splat(scene.pixels.data(), scene.first, flags.data());
 		benchmark::ClobberMemory();
 	}
 	ReportPerPoint(state);
@@ -226,11 +239,14 @@ void BM_EraseSplatFloor(benchmark::State& state)
 		return;
 	}
 	const Projected* frames[2] = {&scene.first, &scene.second};
+	std::vector<uint8> flags[2] = {std::vector<uint8>(s_count),
+	    std::vector<uint8>(s_count)};
 	int drawn = 1;
+	Splat(scene.pixels.data(), *frames[drawn], flags[drawn].data());
 	for (auto _ : state) {
-		Erase(scene.pixels.data(), *frames[drawn]);
+		Erase(scene.pixels.data(), *frames[drawn], flags[drawn].data());
 		drawn ^= 1;
-		Splat(scene.pixels.data(), *frames[drawn]);
+		Splat(scene.pixels.data(), *frames[drawn], flags[drawn].data());
 		benchmark::ClobberMemory();
 	}
 	ReportPerPoint(state);

@@ -1,4 +1,5 @@
 list(APPEND PLATFORM_SOURCES
+	kernel/Image.cpp
 	kernel/Semaphore.cpp
 	kernel/Thread.cpp
 	kernel/Time.cpp

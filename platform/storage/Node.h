@@ -75,6 +75,7 @@ protected:
 
 private:
 	friend class BDirectory;
+	friend class BNodeInfo;
 
 	BNode(const BNode&) = delete;
 	BNode& operator=(const BNode&) = delete;

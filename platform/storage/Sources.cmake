@@ -6,7 +6,9 @@ list(APPEND PLATFORM_SOURCES
 	storage/FindDirectory.cpp
 	storage/MimeType.cpp
 	storage/Node.cpp
+	storage/NodeInfo.cpp
 	storage/Path.cpp
+	storage/Resources.cpp
 	storage/Statable.cpp
 	storage/StoragePrivate.cpp
 )

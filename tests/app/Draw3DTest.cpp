@@ -449,6 +449,36 @@ TEST_F(Draw3DTest, ClippedDotIsNotErasedNextFrame)
 	EXPECT_EQ(CountLit(), 1);
 }
 
+// The erase clears exactly the nine pixels of a dot whose flag is 1: the
+// ring of pixels around it survives (the 32-bit rasterizer clears rows in
+// wider stores), and so does a dot whose flag the holder set to any other
+// value.
+TEST_F(Draw3DTest, EraseClearsOnlyTheNinePixelsOfFlaggedDots)
+{
+	for (const Format& format : {s_rgb32, s_rgb16, s_rgb15}) {
+		SCOPED_TRACE(format.name);
+		SetUpBuffer(format);
+		DrawFrame({{0, 0, 1, s_example}, {-10, 5, 1, s_example},
+		    {19 - 2, -14 + 2, 1, s_example}});
+		ASSERT_EQ(Flags(), (std::vector<uint8>{1, 1, 1}));
+		const std::vector<uint32> kept = DotAt(10, 10);
+		for (int32 dy = -2; dy <= 2; dy++) {
+			for (int32 dx = -2; dx <= 2; dx++) {
+				if (dx < -1 || dx > 1 || dy < -1 || dy > 1) {
+					SetPixel(20 + dx, 15 + dy, 0x0421);
+					SetPixel(37 + dx, 27 + dy, 0x0421);
+				}
+			}
+		}
+		record.drawnFlags[1] = 2;
+		DrawFrame({});
+		EXPECT_EQ(DotAt(20, 15), std::vector<uint32>(9, 0));
+		EXPECT_EQ(DotAt(37, 27), std::vector<uint32>(9, 0));
+		EXPECT_EQ(DotAt(10, 10), kept);
+		EXPECT_EQ(CountLit(), 2 * 16 + 9);
+	}
+}
+
 TEST_F(Draw3DTest, SkipsWhatItCannotDraw)
 {
 	const float nan = std::nanf("");

@@ -63,9 +63,11 @@ protected:
 		case kAsk: {
 			BMessage question('Qstn');
 			BMessage answer;
-			fAskStatus = message->SendReply(
+			status_t status = message->SendReply(
 			    &question, &answer, B_INFINITE_TIMEOUT, vttest::kReplyPatience);
+			// The value first: the test reads it once it sees the status.
 			fAnswerValue = answer.GetInt32("value", -1);
+			fAskStatus = status;
 			return true;
 		}
 		}

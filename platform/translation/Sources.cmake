@@ -1,0 +1,4 @@
+# Picture decoding into bitmaps.
+list(APPEND PLATFORM_SOURCES
+	translation/TranslationUtils.cpp
+)

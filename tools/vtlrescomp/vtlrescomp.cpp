@@ -1,0 +1,214 @@
+// Adds, replaces and removes the resources of a file in place: the file's
+// resource block is rewritten, or appended when it has none, so a file never
+// carries two blocks. The operations run in the order given and the file
+// is written once, after all of them succeeded.
+#include <Errors.h>
+#include <File.h>
+#include <Resources.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[]
+    = "usage: vtlrescomp FILE [--clear] [OPERATION]... [--list]\n"
+      "\n"
+      "Changes the resources of FILE in place, creating FILE if needed.\n"
+      "\n"
+      "  --clear                   drop every resource FILE has\n"
+      "  --add TYPE ID NAME KIND VALUE\n"
+      "                            add a resource, replacing the one of the\n"
+      "                            same TYPE and ID; KIND VALUE is one of\n"
+      "                              --string TEXT  the text and a NUL\n"
+      "                              --int32 N      4 bytes, little-endian\n"
+      "                              --file PATH    the bytes of PATH\n"
+      "  --remove TYPE ID          remove a resource\n"
+      "  --list                    print every resource as TYPE ID SIZE NAME\n"
+      "  --help                    print this text\n"
+      "\n"
+      "TYPE is four characters ('ULNG', 'RAWT', 'CSTR', 'MIMS', 'APPV'),\n"
+      "ID a decimal 32-bit number, NAME the resource's name or - for none.\n"
+      "Exit status: 0 done, 1 failed (resources unchanged), 2 bad command "
+      "line.\n";
+
+bool ParseType(const char* text, type_code* type)
+{
+	if (strlen(text) != 4)
+		return false;
+	uint32 value = 0;
+	for (int i = 0; i < 4; i++)
+		value = value << 8 | static_cast<unsigned char>(text[i]);
+	*type = value;
+	return true;
+}
+
+bool ParseInt32(const char* text, int32* value)
+{
+	if (text[0] == '\0')
+		return false;
+	char* end;
+	errno = 0;
+	long long parsed = strtoll(text, &end, 10);
+	if (*end != '\0' || errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
+		return false;
+	*value = int32(parsed);
+	return true;
+}
+
+std::string TypeText(type_code type)
+{
+	std::string text;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		char c = char(type >> shift);
+		text += (c >= 0x20 && c < 0x7f) ? c : '.';
+	}
+	return text;
+}
+
+bool ReadWholeFile(const char* path, std::vector<char>* bytes)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		return false;
+	bytes->assign(std::istreambuf_iterator<char>(in), {});
+	return !in.bad();
+}
+
+int Fail(const char* what, const char* detail)
+{
+	fprintf(stderr, "vtlrescomp: %s: %s\n", what, detail);
+	return 1;
+}
+
+int Usage(const char* problem)
+{
+	fprintf(stderr, "vtlrescomp: %s\n%s", problem, kUsage);
+	return 2;
+}
+
+// The value of one --add clause, as the bytes to store.
+int ReadValue(const char* kind, const char* value, std::vector<char>* bytes)
+{
+	if (strcmp(kind, "--string") == 0) {
+		bytes->assign(value, value + strlen(value) + 1);
+	} else if (strcmp(kind, "--int32") == 0) {
+		int32 number;
+		if (!ParseInt32(value, &number))
+			return Usage("--int32 needs a 32-bit decimal number");
+		uint32 bits = uint32(number);
+		bytes->clear();
+		for (int shift = 0; shift < 32; shift += 8)
+			bytes->push_back(char(bits >> shift));
+	} else if (strcmp(kind, "--file") == 0) {
+		if (!ReadWholeFile(value, bytes))
+			return Fail(value, "cannot be read");
+	} else {
+		return Usage("the value's kind must be --string, --int32 or --file");
+	}
+	return 0;
+}
+
+void List(const BResources& resources)
+{
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t size;
+	for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &size);
+	     i++) {
+		printf("'%s' %" PRId32 " %zu %s\n", TypeText(type).c_str(), id, size,
+		    name[0] != '\0' ? name : "-");
+	}
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+			fputs(kUsage, stdout);
+			return 0;
+		}
+	}
+	if (argc < 2 || argv[1][0] == '-')
+		return Usage("the first argument must be the file");
+
+	const char* path = argv[1];
+	BFile file(path, B_READ_WRITE | B_CREATE_FILE);
+	if (file.InitCheck() != B_OK)
+		return Fail(path, "cannot be opened for reading and writing");
+
+	int next = 2;
+	bool clobber = next < argc && strcmp(argv[next], "--clear") == 0;
+	if (clobber)
+		next++;
+	BResources resources;
+	status_t status = resources.SetTo(&file, clobber);
+	if (status == B_BAD_DATA)
+		return Fail(path, "its resources are damaged (use --clear)");
+	if (status != B_OK)
+		return Fail(path, "its resources cannot be read");
+
+	bool changed = clobber;
+	bool list = false;
+	while (next < argc) {
+		const char* option = argv[next];
+		if (strcmp(option, "--add") == 0) {
+			if (argc - next < 6)
+				return Usage("--add needs TYPE ID NAME KIND VALUE");
+			type_code type;
+			int32 id;
+			if (!ParseType(argv[next + 1], &type))
+				return Usage("TYPE must be four characters");
+			if (!ParseInt32(argv[next + 2], &id))
+				return Usage("ID must be a 32-bit decimal number");
+			const char* name
+			    = strcmp(argv[next + 3], "-") == 0 ? nullptr : argv[next + 3];
+			std::vector<char> bytes;
+			if (int result = ReadValue(argv[next + 4], argv[next + 5], &bytes))
+				return result;
+			if (resources.AddResource(
+			        type, id, bytes.data(), bytes.size(), name)
+			    != B_OK) {
+				return Fail(argv[next + 1],
+				    "cannot be added (is its name used by another id?)");
+			}
+			changed = true;
+			next += 6;
+		} else if (strcmp(option, "--remove") == 0) {
+			if (argc - next < 3)
+				return Usage("--remove needs TYPE ID");
+			type_code type;
+			int32 id;
+			if (!ParseType(argv[next + 1], &type))
+				return Usage("TYPE must be four characters");
+			if (!ParseInt32(argv[next + 2], &id))
+				return Usage("ID must be a 32-bit decimal number");
+			if (resources.RemoveResource(type, id) != B_OK)
+				return Fail(argv[next + 1], "no such resource");
+			changed = true;
+			next += 3;
+		} else if (strcmp(option, "--list") == 0) {
+			list = true;
+			next++;
+		} else {
+			return Usage("unknown option");
+		}
+	}
+
+	if (changed && resources.WriteTo(&file) != B_OK)
+		return Fail(path, "cannot be written");
+	if (list)
+		List(resources);
+	return 0;
+}
