@@ -28,6 +28,9 @@ const char* const s_invalidFile = "Invalid file!";
 const char* const s_endTooSoon
     = "Error in file! (end of file reached too soon)";
 const char* const s_cancelLabel = "Cancel";
+const char* const s_toolkitTitle = "Vantrel Toolkit";
+const char* const s_nothingToSave = "Nothing to save!";
+const char* const s_unableToCreate = "Unable to create file!";
 const char* const s_textType = "text/plain";
 
 // Sets of more points than this are read and written in two halves on two
@@ -732,6 +735,22 @@ status_t WriteTextPointData(const VTPoints& points, std::string* data)
 		return B_NO_MEMORY;
 	}
 	return B_OK;
+}
+
+status_t SaveTextPointFile(const char* path, const VTPoints* points)
+{
+	const char* problem = nullptr;
+	status_t status = B_BAD_VALUE;
+	if (points == nullptr || points->CountPoints() == 0)
+		problem = s_nothingToSave;
+	else if ((status = WriteTextPointFile(path, *points)) != B_OK)
+		problem = s_unableToCreate;
+	if (problem != nullptr) {
+		BAlert* alert = new BAlert(s_toolkitTitle, problem, s_cancelLabel,
+		    nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+		alert->Go();
+	}
+	return status;
 }
 
 status_t WriteTextPointFile(const char* path, const VTPoints& points)

@@ -77,6 +77,12 @@ private:
 // it was; where no such file can be made, the path is written in place.
 status_t WriteTextPointFile(const char* path, const VTPoints& points);
 
+// What the main window's "Save result" runs: writes the shown set to the
+// path, and tells the user when it cannot, with "Nothing to save!" for a
+// missing or empty set and "Unable to create file!" for a file that could
+// not be created or written completely. Returns the writer's status.
+status_t SaveTextPointFile(const char* path, const VTPoints* points);
+
 // The bytes of that file, in place of the string's content: B_OK, or
 // B_BAD_VALUE for a null string or an empty set, which change nothing.
 status_t WriteTextPointData(const VTPoints& points, std::string* data);

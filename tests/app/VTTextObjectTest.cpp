@@ -658,3 +658,39 @@ TEST(VTTextObject, WriteTextPointFileFailuresLeaveTheFolderAsItWas)
 	EXPECT_EQ(ReadFile(path), "old content");
 	EXPECT_EQ(folder.CountEntries(), 1u);
 }
+
+TEST(VTTextObject, SavingTellsWhyNothingWasWritten)
+{
+	Folder folder;
+	ASSERT_TRUE(folder.Made());
+	const std::string path = folder.At("kept.txt");
+	WriteFile(path, "old content");
+	const VTPoints empty;
+	const VTPoints three = NumberedSet(3);
+	const struct {
+		const char* name;
+		std::string target;
+		const VTPoints* points;
+		const char* alert;
+	} cases[] = {
+		{"no shown set", path, nullptr, "Vantrel Toolkit: Nothing to save!"},
+		{"an empty set", path, &empty, "Vantrel Toolkit: Nothing to save!"},
+		{"a missing folder", folder.At("missing/x.txt"), &three,
+			"Vantrel Toolkit: Unable to create file!"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		AlertLog alerts;
+		EXPECT_NE(SaveTextPointFile(c.target.c_str(), c.points), B_OK);
+		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{c.alert});
+	}
+	EXPECT_EQ(ReadFile(path), "old content");
+	EXPECT_EQ(folder.CountEntries(), 1u);
+
+	AlertLog alerts;
+	EXPECT_EQ(SaveTextPointFile(path.c_str(), &three), B_OK);
+	EXPECT_TRUE(alerts.Seen().empty());
+	std::string expected;
+	ASSERT_EQ(WriteTextPointData(three, &expected), B_OK);
+	EXPECT_EQ(ReadFile(path), expected);
+}
