@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -254,18 +253,3 @@ void BM_EraseSplatFloor(benchmark::State& state)
 BENCHMARK(BM_EraseSplatFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The flag array is the rasterizer's one allocation per frame; the
-// allocator keeps that megabyte in the process instead of mapping fresh
-// pages every frame, as it soon does in the running program.
-int main(int argc, char** argv)
-{
-	mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-	mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
-}

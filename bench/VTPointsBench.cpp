@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -192,19 +191,3 @@ void BM_CopyTransformProjectFloor(benchmark::State& state)
 BENCHMARK(BM_CopyTransformProjectFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Every iteration frees what it allocated; the allocator is told to keep
-// such memory in the process instead of handing it back to the kernel, so
-// that the figures measure the loops rather than the clearing of fresh
-// pages, for the benchmarks and their floors alike.
-int main(int argc, char** argv)
-{
-	mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-	mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
-}

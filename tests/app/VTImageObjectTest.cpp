@@ -9,6 +9,8 @@
 #include <VTVector.h>
 #include <View.h>
 
+#include "AlertLog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,30 +28,6 @@
 namespace {
 
 const char* const s_unableToLoad = "Vantrel image loader: Unable to load image";
-
-// Records every alert as "title: text" and checks the form that all of the
-// loader's alerts share: one "Cancel" button, usual width, stop icon.
-class AlertLog {
-public:
-	AlertLog()
-	    : fPrevious(BPrivate::SetAlertHandler([this](const BAlert& alert) {
-		      EXPECT_EQ(alert.CountButtons(), 1);
-		      EXPECT_STREQ(alert.ButtonLabel(0), "Cancel");
-		      EXPECT_EQ(alert.ButtonWidth(), B_WIDTH_AS_USUAL);
-		      EXPECT_EQ(alert.Type(), B_STOP_ALERT);
-		      fSeen.push_back(std::string(alert.Title()) + ": " + alert.Text());
-		      return int32(0);
-	      }))
-	{
-	}
-	~AlertLog() { BPrivate::SetAlertHandler(std::move(fPrevious)); }
-
-	const std::vector<std::string>& Seen() const { return fSeen; }
-
-private:
-	std::vector<std::string> fSeen;
-	BPrivate::AlertHandler fPrevious;
-};
 
 typedef std::function<rgb_color(int row, int column)> PixelRule;
 

@@ -5,6 +5,8 @@
 #include <String.h>
 #include <VTPoints.h>
 
+#include "AlertLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,30 +29,6 @@ namespace {
 const char* const s_invalid = "Vantrel text loader: Invalid file!";
 const char* const s_tooSoon
     = "Vantrel text loader: Error in file! (end of file reached too soon)";
-
-// Records every alert as "title: text" and checks the form all of the
-// loader's alerts share: one "Cancel" button, usual width, stop icon.
-class AlertLog {
-public:
-	AlertLog()
-	    : fPrevious(BPrivate::SetAlertHandler([this](const BAlert& alert) {
-		      EXPECT_EQ(alert.CountButtons(), 1);
-		      EXPECT_STREQ(alert.ButtonLabel(0), "Cancel");
-		      EXPECT_EQ(alert.ButtonWidth(), B_WIDTH_AS_USUAL);
-		      EXPECT_EQ(alert.Type(), B_STOP_ALERT);
-		      fSeen.push_back(std::string(alert.Title()) + ": " + alert.Text());
-		      return int32(0);
-	      }))
-	{
-	}
-	~AlertLog() { BPrivate::SetAlertHandler(std::move(fPrevious)); }
-
-	const std::vector<std::string>& Seen() const { return fSeen; }
-
-private:
-	std::vector<std::string> fSeen;
-	BPrivate::AlertHandler fPrevious;
-};
 
 struct Loaded {
 	std::unique_ptr<VTPoints> points;
