@@ -1,6 +1,7 @@
 #include <Application.h>
 
 #include "LooperLock.h"
+#include "RemoteListener.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -71,6 +72,10 @@ void BApplication::_Init(const char* signature)
 	be_app = this;
 	be_app_messenger = BMessenger(nullptr, this);
 	fInitStatus = B_OK;
+	// From its first application object on, the program can be reached by
+	// other programs of the user. A program that cannot listen still runs;
+	// it is only unreachable from outside.
+	BPrivate::RemoteListener::Start();
 }
 
 BApplication::~BApplication()

@@ -2,6 +2,7 @@
 
 #include "LocalReplyTarget.h"
 #include "LooperLock.h"
+#include "RemotePort.h"
 #include "TokenSpace.h"
 
 #include <Application.h>
@@ -10,10 +11,14 @@
 #include <Message.h>
 #include <ReplyTarget.h>
 
+#include <cerrno>
+#include <csignal>
 #include <tuple>
+#include <unistd.h>
 
 using BPrivate::LocalReplyTarget;
 using BPrivate::LooperLock;
+using BPrivate::RemotePort;
 using BPrivate::ReplyTarget;
 using BPrivate::TokenSpace;
 
@@ -101,8 +106,19 @@ bool BMessenger::IsTargetLocal() const
 
 bool BMessenger::IsValid() const
 {
-	if (!IsTargetLocal())
-		return false;
+	if (!IsTargetLocal()) {
+		// A cheap check for another program: its process lives and its
+		// socket takes a connection (or is too busy to, which also means
+		// it lives). The tokens are not asked about; a target looper that
+		// is gone shows when a message is sent.
+		if (fTeam <= 0 || (kill(fTeam, 0) != 0 && errno == ESRCH))
+			return false;
+		int fd = -1;
+		status_t status = RemotePort::Connect(fTeam, &fd, 0);
+		if (status == B_OK)
+			close(fd);
+		return status == B_OK || status == B_TIMED_OUT;
+	}
 	std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
 	return TokenSpace::ResolveLocked(
 	           fLooperToken, fHandlerToken, nullptr, nullptr)
@@ -163,14 +179,17 @@ status_t BMessenger::SendMessage(
 }
 
 status_t BMessenger::SendMessage(
-    BMessage* message, BMessenger replyTo, bigtime_t /*timeout*/) const
+    BMessage* message, BMessenger replyTo, bigtime_t timeout) const
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
-	// The local path. Messengers of other teams travel over a socket,
-	// which comes with the roster; until then they cannot be reached.
-	if (!IsTargetLocal())
-		return B_BAD_PORT_ID;
+	// Other programs are reached over their socket; the delivery time-out
+	// bounds the write there.
+	if (!IsTargetLocal()) {
+		if (fTeam <= 0)
+			return B_BAD_PORT_ID;
+		return RemotePort::Send(*this, *message, replyTo, 0, timeout);
+	}
 	auto copy = std::make_unique<BMessage>(*message);
 	if (replyTo.IsValid())
 		copy->fReplyTarget = ReplyTarget::ForMessenger(replyTo);
@@ -185,12 +204,16 @@ status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
 }
 
 status_t BMessenger::SendMessage(BMessage* message, BMessage* reply,
-    bigtime_t /*deliveryTimeout*/, bigtime_t replyTimeout) const
+    bigtime_t deliveryTimeout, bigtime_t replyTimeout) const
 {
 	if (message == nullptr || reply == nullptr)
 		return B_BAD_VALUE;
-	if (!IsTargetLocal())
-		return B_BAD_PORT_ID;
+	if (!IsTargetLocal()) {
+		if (fTeam <= 0)
+			return B_BAD_PORT_ID;
+		return RemotePort::SendAndWait(
+		    *this, *message, reply, deliveryTimeout, replyTimeout);
+	}
 	auto waiter = std::make_shared<LocalReplyTarget>();
 	auto copy = std::make_unique<BMessage>(*message);
 	copy->fReplyTarget = waiter;

@@ -1,5 +1,6 @@
 #include "MessengerReplyTarget.h"
 
+#include "RemotePort.h"
 #include "TokenSpace.h"
 
 #include <Message.h>
@@ -12,11 +13,14 @@ MessengerReplyTarget::MessengerReplyTarget(const BMessenger& target)
 }
 
 status_t MessengerReplyTarget::DeliverReply(const BMessage& reply,
-    std::shared_ptr<ReplyTarget> replyChannel, bigtime_t /*timeout*/)
+    std::shared_ptr<ReplyTarget> replyChannel, bigtime_t timeout)
 {
-	// Other programs are reached in a later step of the platform.
-	if (!fTarget.IsTargetLocal())
-		return B_BAD_PORT_ID;
+	// A handler in another program gets the reply over its socket; it
+	// cannot answer in turn there, so the channel is not passed on.
+	if (!fTarget.IsTargetLocal()) {
+		return RemotePort::Send(fTarget, reply, BMessenger(),
+		    RemotePort::kIsReply, timeout);
+	}
 	auto copy = std::make_unique<BMessage>(reply);
 	MarkAsReply(*copy, std::move(replyChannel));
 	return TokenSpace::Post(

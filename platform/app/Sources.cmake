@@ -16,5 +16,9 @@ list(APPEND PLATFORM_SOURCES
 	app/LooperLock.cpp
 	app/Messenger.cpp
 	app/MessengerReplyTarget.cpp
+	app/RemoteConnection.cpp
+	app/RemoteListener.cpp
+	app/RemotePort.cpp
+	app/RemoteReplyTarget.cpp
 	app/TokenSpace.cpp
 )

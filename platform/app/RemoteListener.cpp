@@ -1,0 +1,301 @@
+#include "RemoteListener.h"
+
+#include "RemoteConnection.h"
+#include "RemotePort.h"
+#include "RemoteReplyTarget.h"
+#include "TokenSpace.h"
+
+#include <Message.h>
+#include <Messenger.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+// More simultaneous peers than any real conversation needs; beyond this
+// new connections are closed so that a flood cannot use up descriptors.
+const size_t kMaxConnections = 64;
+// A ready connection gives at most this much per round.
+const size_t kReadChunk = 64 * 1024;
+
+// One connection and the frame being read from it.
+struct Reader {
+	std::shared_ptr<RemoteConnection> connection;
+	std::vector<char> buffer;
+	RemotePort::Header header;
+	size_t frameSize = 0; // zero until the header has been read
+	bigtime_t frameStart = 0;
+};
+
+class Listener {
+public:
+	explicit Listener(int listenFd) : fListenFd(listenFd) {}
+
+	void Run();
+
+private:
+	void _Accept();
+	// False when the connection must be closed.
+	bool _Read(Reader& reader);
+	bool _Deliver(Reader& reader);
+	int _PollTimeout(bigtime_t now) const;
+
+	int fListenFd;
+	std::vector<Reader> fReaders;
+};
+
+// The socket file, removed at exit by the process that bound it (a child
+// made by fork() shares the memory but not the socket's ownership).
+char s_socketPath[sizeof(sockaddr_un::sun_path)];
+pid_t s_socketOwner = -1;
+
+void RemoveSocket()
+{
+	if (s_socketOwner == getpid())
+		unlink(s_socketPath);
+}
+
+std::mutex s_startLock;
+bool s_started = false;
+status_t s_startStatus = B_NO_INIT;
+
+void Listener::Run()
+{
+	std::vector<pollfd> fds;
+	for (;;) {
+		fds.clear();
+		fds.push_back({fListenFd, POLLIN, 0});
+		for (const Reader& reader : fReaders)
+			fds.push_back({reader.connection->Fd(), POLLIN, 0});
+		int ready = poll(fds.data(), fds.size(), _PollTimeout(system_time()));
+		if (ready < 0 && errno != EINTR)
+			return;
+
+		// Readers first: new connections are appended behind them.
+		std::vector<Reader> kept;
+		kept.reserve(fReaders.size());
+		bigtime_t now = system_time();
+		for (size_t i = 0; i < fReaders.size(); i++) {
+			Reader& reader = fReaders[i];
+			bool keep = true;
+			if (ready > 0 && fds[i + 1].revents != 0)
+				keep = _Read(reader);
+			if (keep && !reader.buffer.empty()
+			    && now - reader.frameStart > RemotePort::kFrameTimeout)
+				keep = false;
+			if (keep)
+				kept.push_back(std::move(reader));
+			else
+				reader.connection->Shutdown();
+		}
+		fReaders = std::move(kept);
+		if (ready > 0 && fds[0].revents != 0)
+			_Accept();
+	}
+}
+
+int Listener::_PollTimeout(bigtime_t now) const
+{
+	bigtime_t earliest = B_INFINITE_TIMEOUT;
+	for (const Reader& reader : fReaders) {
+		if (!reader.buffer.empty()) {
+			bigtime_t end = reader.frameStart + RemotePort::kFrameTimeout;
+			earliest = end < earliest ? end : earliest;
+		}
+	}
+	if (earliest == B_INFINITE_TIMEOUT)
+		return -1;
+	bigtime_t millis = (earliest - now) / 1000 + 1;
+	return millis < 1 ? 1 : static_cast<int>(millis);
+}
+
+void Listener::_Accept()
+{
+	for (;;) {
+		int fd = accept4(
+		    fListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+		if (fd < 0) {
+			if (errno == EINTR || errno == ECONNABORTED)
+				continue;
+			return;
+		}
+		// Only programs of this user are served; the rest are closed
+		// before a byte of theirs is read.
+		if (fReaders.size() >= kMaxConnections
+		    || !RemotePort::IsPeerTrusted(fd)) {
+			close(fd);
+			continue;
+		}
+		Reader reader;
+		reader.connection = std::make_shared<RemoteConnection>(fd);
+		fReaders.push_back(std::move(reader));
+	}
+}
+
+bool Listener::_Read(Reader& reader)
+{
+	// The buffer grows with the bytes that arrived, never with the size a
+	// header claims, so a peer that announces a large frame and stops
+	// costs no more than what it sent.
+	size_t goal
+	    = reader.frameSize != 0 ? reader.frameSize : RemotePort::kHeaderSize;
+	size_t have = reader.buffer.size();
+	size_t chunk = goal - have < kReadChunk ? goal - have : kReadChunk;
+	try {
+		reader.buffer.resize(have + chunk);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	ssize_t got = recv(reader.connection->Fd(), reader.buffer.data() + have,
+	    chunk, MSG_DONTWAIT);
+	if (got <= 0) {
+		reader.buffer.resize(have);
+		return got < 0
+		       && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+	}
+	reader.buffer.resize(have + static_cast<size_t>(got));
+	if (have == 0)
+		reader.frameStart = system_time();
+
+	if (reader.frameSize == 0
+	    && reader.buffer.size() == RemotePort::kHeaderSize) {
+		// Only messages come in here; replies travel on the sender's own
+		// connection.
+		if (RemotePort::DecodeHeader(reader.buffer.data(), &reader.header)
+		        != B_OK
+		    || reader.header.kind != RemotePort::kMessage)
+			return false;
+		reader.frameSize = RemotePort::kHeaderSize + reader.header.bodySize;
+	}
+	if (reader.frameSize == 0 || reader.buffer.size() < reader.frameSize)
+		return true;
+	bool delivered = _Deliver(reader);
+	reader.frameSize = 0;
+	std::vector<char>().swap(reader.buffer);
+	return delivered;
+}
+
+bool Listener::_Deliver(Reader& reader)
+{
+	const RemotePort::Header& header = reader.header;
+	const char* body = reader.buffer.data() + RemotePort::kHeaderSize;
+	ssize_t bodySize = static_cast<ssize_t>(header.bodySize);
+	auto message = std::make_unique<BMessage>();
+	// The flattened form is canonical, so a body that holds anything but
+	// exactly one message is malformed.
+	if (message->Unflatten(body, bodySize) != B_OK
+	    || message->FlattenedSize() != bodySize)
+		return false;
+	if ((header.flags & RemotePort::kIsReply) != 0)
+		RemoteReplyTarget::MarkAsReceivedReply(*message);
+
+	if ((header.flags & RemotePort::kWantsReply) != 0) {
+		bool known;
+		{
+			std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
+			known = TokenSpace::ResolveLocked(header.looperToken,
+			            header.handlerToken, nullptr, nullptr)
+			        == B_OK;
+		}
+		if (!known) {
+			// The sender learns that its target is gone, as a local sender
+			// would; the write never waits, the frame fits any buffer.
+			RemotePort::Header refusal;
+			refusal.kind = RemotePort::kRefused;
+			refusal.replyChannel = header.replyChannel;
+			std::vector<char> frame;
+			if (RemotePort::BuildFrame(refusal, nullptr, &frame) == B_OK)
+				reader.connection->Write(frame.data(), frame.size(), 0);
+			return true;
+		}
+		RemoteReplyTarget::Attach(
+		    *message, std::make_shared<RemoteReplyTarget>(
+		                  reader.connection, header.replyChannel));
+	} else if (header.replyTeam > 0) {
+		BMessenger returnAddress;
+		returnAddress.SetTo(
+		    header.replyTeam, header.replyLooper, header.replyHandler);
+		RemoteReplyTarget::Attach(
+		    *message, returnAddress.IsTargetLocal()
+		                  ? ReplyTarget::ForMessenger(returnAddress)
+		                  : std::make_shared<RemoteReplyTarget>(returnAddress));
+	}
+	// A target that is gone drops the message, as for a local sender.
+	TokenSpace::Post(
+	    header.looperToken, header.handlerToken, std::move(message));
+	return true;
+}
+
+status_t Bind(int* listenFd)
+{
+	std::string path;
+	status_t status = RemotePort::SocketPath(current_team(), &path);
+	if (status != B_OK)
+		return status;
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (fd < 0)
+		return B_NO_MORE_PORTS;
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	// The name is this process's id, so a file of that name was left by a
+	// dead process that had the same id; it is replaced.
+	unlink(path.c_str());
+	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+	    || listen(fd, SOMAXCONN) != 0) {
+		close(fd);
+		return B_NO_MORE_PORTS;
+	}
+	std::memcpy(s_socketPath, path.c_str(), path.size() + 1);
+	s_socketOwner = getpid();
+	*listenFd = fd;
+	return B_OK;
+}
+
+} // namespace
+
+status_t RemoteListener::Start()
+{
+	std::lock_guard<std::mutex> guard(s_startLock);
+	if (s_started)
+		return s_startStatus;
+	s_started = true;
+	int listenFd = -1;
+	s_startStatus = Bind(&listenFd);
+	if (s_startStatus != B_OK)
+		return s_startStatus;
+	std::atexit(RemoveSocket);
+	// The listener lives as long as the process: messages may arrive while
+	// static objects are destroyed, so nothing of it is ever freed.
+	auto* listener = new Listener(listenFd);
+	try {
+		std::thread([listener] { listener->Run(); }).detach();
+	} catch (const std::system_error&) {
+		RemoveSocket();
+		close(listenFd);
+		delete listener;
+		s_startStatus = B_NO_MORE_THREADS;
+	}
+	return s_startStatus;
+}
+
+bool RemoteListener::IsRunning()
+{
+	std::lock_guard<std::mutex> guard(s_startLock);
+	return s_started && s_startStatus == B_OK;
+}
+
+} // namespace BPrivate

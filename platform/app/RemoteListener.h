@@ -1,0 +1,38 @@
+// The thread that lets other programs of the user reach this one.
+// Private to the platform.
+//
+// It starts when the first application object is built (the program is
+// reachable from then on), or when a message sent to another program names
+// a handler of this one for replies. It then runs until the program ends:
+// messengers may still name loopers of this program after the application
+// object is gone, and they are told B_BAD_PORT_ID like any stale target.
+//
+// One thread serves every connection with poll(), reading at most a chunk
+// of each ready connection per round, so one slow peer never holds up the
+// others. A connection is closed at once when its peer runs as another
+// user, sends a frame that is malformed or too large, or stops for longer
+// than RemotePort::kFrameTimeout in the middle of a frame. Each message
+// read is queued to its looper by tokens, as BLooper::PostMessage does,
+// with a RemoteReplyTarget that carries the reply back.
+//
+// The socket is bound afresh at start (a socket left by a dead process
+// that had the same id is replaced) and removed when the program exits.
+#ifndef _REMOTE_LISTENER_H
+#define _REMOTE_LISTENER_H
+
+#include <OS.h>
+
+namespace BPrivate {
+
+class RemoteListener {
+public:
+	// Starts the listener once per process; later calls give the first
+	// result. B_OK once the socket is bound and the thread runs.
+	static status_t Start();
+	// True when this process listens.
+	static bool IsRunning();
+};
+
+} // namespace BPrivate
+
+#endif

@@ -1,0 +1,205 @@
+// A second program for the tests of messengers between programs.
+//
+// It runs an application and a helper looper, writes "<team> <looper
+// token> <handler token>" of its application to the descriptor named by
+// its first argument, and then answers:
+//   'Ping'  counted, no reply;
+//   'Cnt?'  'RPLY' with the int32 "count" of pings so far;
+//   'Echo'  'RPLY' with "value" + 1, the "blob" data sent back and "from"
+//           naming who answered (the helper answers 'Echo' too);
+//   'Mesg'  'RPLY' with the messenger "Messenger" of the helper;
+//   'Drop'  nothing: the message is dropped unanswered;
+//   'Hold'  kept unanswered until the program ends.
+// It quits on B_QUIT_REQUESTED, and on its own after a few seconds
+// without a message, so that a failed test never leaves it behind.
+#include <AppDefs.h>
+#include <Application.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const auto kIdleLimit = std::chrono::seconds(8);
+// Time after an idle quit request before the program ends by force.
+const auto kQuitGrace = std::chrono::seconds(3);
+
+std::atomic<int64> s_lastContact{0};
+
+int64 Now()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(
+	    std::chrono::steady_clock::now().time_since_epoch())
+	    .count();
+}
+
+void Touch()
+{
+	s_lastContact = Now();
+}
+
+// Answers 'Echo' for both the application and the helper.
+bool AnswerEcho(BMessage* message, const char* from)
+{
+	if (message->what != 'Echo')
+		return false;
+	BMessage reply('RPLY');
+	reply.AddInt32("value", message->GetInt32("value", 0) + 1);
+	reply.AddString("from", from);
+	const void* blob = nullptr;
+	ssize_t size = 0;
+	if (message->FindData("blob", B_RAW_TYPE, &blob, &size) == B_OK)
+		reply.AddData("blob", B_RAW_TYPE, blob, size);
+	message->SendReply(&reply);
+	return true;
+}
+
+class Helper : public BLooper {
+public:
+	Helper() : BLooper("helper") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		Touch();
+		if (!AnswerEcho(message, "helper"))
+			BLooper::MessageReceived(message);
+	}
+};
+
+class PeerApp : public BApplication {
+public:
+	explicit PeerApp(int reportFd)
+	    : BApplication("application/x-vnd.vantrel-messenger-peer"),
+	      fReportFd(reportFd)
+	{
+	}
+
+	void ReadyToRun() override
+	{
+		fHelper = new Helper;
+		fHelper->Run();
+		std::string line
+		    = std::to_string(current_team()) + " "
+		      + std::to_string(be_app_messenger.LooperToken()) + " "
+		      + std::to_string(be_app_messenger.HandlerToken()) + "\n";
+		if (write(fReportFd, line.data(), line.size()) < 0)
+			Quit();
+		close(fReportFd);
+	}
+
+	bool QuitRequested() override
+	{
+		if (fHelper != nullptr && fHelper->Lock())
+			fHelper->Quit();
+		fHelper = nullptr;
+		return true;
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		Touch();
+		if (AnswerEcho(message, "application"))
+			return;
+		switch (message->what) {
+		case 'Ping':
+			fPings++;
+			break;
+		case 'Cnt?': {
+			BMessage reply('RPLY');
+			reply.AddInt32("count", fPings);
+			message->SendReply(&reply);
+			break;
+		}
+		case 'Mesg': {
+			BMessage reply('RPLY');
+			reply.AddMessenger("Messenger", BMessenger(nullptr, fHelper));
+			message->SendReply(&reply);
+			break;
+		}
+		case 'Drop':
+			break;
+		case 'Hold':
+			fHeld.emplace_back(DetachCurrentMessage());
+			break;
+		default:
+			BApplication::MessageReceived(message);
+			break;
+		}
+	}
+
+private:
+	int fReportFd;
+	Helper* fHelper = nullptr;
+	int32 fPings = 0;
+	std::vector<std::unique_ptr<BMessage>> fHeld;
+};
+
+// Ends the program when no message came for a while: first politely, then
+// by force should the application not quit.
+class Watchdog {
+public:
+	Watchdog() : fThread([this] { _Watch(); }) {}
+
+	~Watchdog()
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fStop = true;
+		}
+		fWake.notify_all();
+		fThread.join();
+	}
+
+private:
+	void _Watch()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		int64 quitAsked = 0;
+		while (!fWake.wait_for(
+		    guard, std::chrono::milliseconds(200), [this] { return fStop; })) {
+			int64 now = Now();
+			if (quitAsked == 0
+			    && now - s_lastContact
+			           > std::chrono::milliseconds(kIdleLimit).count()) {
+				quitAsked = now;
+				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+			} else if (quitAsked != 0
+			           && now - quitAsked
+			                  > std::chrono::milliseconds(kQuitGrace).count()) {
+				std::_Exit(3);
+			}
+		}
+	}
+
+	std::mutex fLock;
+	std::condition_variable fWake;
+	bool fStop = false;
+	std::thread fThread;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc < 2)
+		return 2;
+	Touch();
+	PeerApp app(std::atoi(argv[1]));
+	if (app.InitCheck() != B_OK)
+		return 1;
+	Watchdog watchdog;
+	app.Run();
+	return 0;
+}
