@@ -1,8 +1,19 @@
 #include <Window.h>
 
+#include "server/DisplayServer.h"
+#include "server/WindowPeer.h"
+
+#include <Application.h>
 #include <Autolock.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <View.h>
 
 #include <cmath>
+#include <limits>
+
+using BPrivate::DisplayServer;
+using BPrivate::WindowPeer;
 
 namespace {
 
@@ -12,7 +23,9 @@ float ValidExtent(float value)
 	return std::isfinite(value) && value > 0.0f ? value : 0.0f;
 }
 
-}  // namespace
+const float kNoLimit = std::numeric_limits<float>::max();
+
+} // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type,
 	uint32 flags, uint32 workspace)
@@ -26,12 +39,234 @@ BWindow::BWindow(BRect frame, const char* title, window_type type,
 	  fFlags(flags),
 	  fWorkspaces(workspace),
 	  fShowLevel(1),
-	  fStarted(false)
+	  fStarted(false),
+	  fActive(false),
+	  fMinWidth(0.0f),
+	  fMaxWidth(kNoLimit),
+	  fMinHeight(0.0f),
+	  fMaxHeight(kNoLimit),
+	  fTopView(nullptr),
+	  fFocus(nullptr),
+	  fPeer(nullptr)
 {
+	if (DisplayServer* server = DisplayServer::Get()) {
+		BPrivate::WindowPeerState state;
+		state.frame = fFrame;
+		state.title = fTitle;
+		state.type = type;
+		state.flags = flags;
+		state.target = BMessenger(this);
+		fPeer = new WindowPeer(state);
+		WindowPeer* peer = fPeer;
+		server->Post([peer] { peer->Build(); });
+	}
+	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
+	fTopView->fIsTopView = true;
+	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	fTopView->_SetWindow(this);
+	if (be_app != nullptr)
+		be_app->_AddWindow(this);
 }
 
 BWindow::~BWindow()
 {
+	if (be_app != nullptr)
+		be_app->_RemoveWindow(this);
+	// The views leave first (their hooks run, their peers go), then the
+	// window's own peer.
+	BView* top = fTopView;
+	fTopView = nullptr;
+	top->_SetWindow(nullptr);
+	delete top;
+	if (fPeer != nullptr) {
+		WindowPeer* peer = fPeer;
+		fPeer = nullptr;
+		if (DisplayServer* server = DisplayServer::Get())
+			server->Post([peer] { delete peer; });
+	}
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	switch (message->what) {
+	case B_MOUSE_DOWN:
+	case B_MOUSE_UP:
+	case B_MOUSE_MOVED:
+	case B_KEY_DOWN:
+	case B_KEY_UP:
+	case '_UPD': {
+		BView* view = dynamic_cast<BView*>(handler);
+		if (view == nullptr && handler == this
+		    && (message->what == B_KEY_DOWN || message->what == B_KEY_UP))
+			view = fFocus;
+		if (view != nullptr && view->Window() == this) {
+			view->_HandleEvent(message);
+			return;
+		}
+		if (handler == this)
+			return;
+		break;
+	}
+	case B_WINDOW_RESIZED:
+		if (handler == this) {
+			float width = 0, height = 0;
+			if (message->FindFloat("width", &width) == B_OK
+			    && message->FindFloat("height", &height) == B_OK) {
+				_FrameChanged(nullptr, &width, &height);
+			}
+			return;
+		}
+		break;
+	case B_WINDOW_MOVED:
+		if (handler == this) {
+			BPoint where;
+			if (message->FindPoint("where", &where) == B_OK)
+				_FrameChanged(&where, nullptr, nullptr);
+			return;
+		}
+		break;
+	case B_WINDOW_ACTIVATED:
+		if (handler == this) {
+			bool active = false;
+			if (message->FindBool("active", &active) == B_OK) {
+				{
+					BAutolock guard(fStateLock);
+					fActive = active;
+				}
+				WindowActivated(active);
+			}
+			return;
+		}
+		break;
+	default:
+		break;
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::_FrameChanged(const BPoint* where, const float* width,
+    const float* height)
+{
+	BRect old;
+	BRect frame;
+	{
+		BAutolock guard(fStateLock);
+		old = fFrame;
+		if (where != nullptr)
+			fFrame.OffsetTo(*where);
+		if (width != nullptr && height != nullptr) {
+			fFrame.right = fFrame.left + ValidExtent(*width);
+			fFrame.bottom = fFrame.top + ValidExtent(*height);
+		}
+		frame = fFrame;
+	}
+	if (frame == old)
+		return;
+	if (frame.Width() != old.Width() || frame.Height() != old.Height())
+		fTopView->_SetFrame(BRect(0, 0, frame.Width(), frame.Height()));
+	_PostToPeer([](WindowPeer* peer) { peer->FrameTaken(); });
+	if (frame.LeftTop() != old.LeftTop())
+		FrameMoved(frame.LeftTop());
+	if (frame.Width() != old.Width() || frame.Height() != old.Height())
+		FrameResized(frame.Width(), frame.Height());
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BWindow::FrameMoved(BPoint) {}
+
+void BWindow::FrameResized(float, float) {}
+
+void BWindow::WindowActivated(bool) {}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+	return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	return fTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (int32 i = 0; i < fTopView->CountChildren(); i++) {
+		if (BView* found = fTopView->ChildAt(i)->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+BView* BWindow::CurrentFocus() const
+{
+	return fFocus;
+}
+
+void BWindow::Sync() const
+{
+	if (fPeer == nullptr)
+		return;
+	if (DisplayServer* server = DisplayServer::Get())
+		server->Sync();
+}
+
+void BWindow::Flush() const {}
+
+void BWindow::Activate(bool active)
+{
+	if (active)
+		_PostToPeer([](WindowPeer* peer) { peer->Activate(); });
+}
+
+bool BWindow::IsActive() const
+{
+	BAutolock guard(fStateLock);
+	return fActive;
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight,
+    float maxHeight)
+{
+	{
+		BAutolock guard(fStateLock);
+		fMinWidth = minWidth;
+		fMaxWidth = maxWidth;
+		fMinHeight = minHeight;
+		fMaxHeight = maxHeight;
+	}
+	_PostToPeer([=](WindowPeer* peer) {
+		peer->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
+	});
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth,
+    float* minHeight, float* maxHeight) const
+{
+	BAutolock guard(fStateLock);
+	if (minWidth != nullptr)
+		*minWidth = fMinWidth;
+	if (maxWidth != nullptr)
+		*maxWidth = fMaxWidth;
+	if (minHeight != nullptr)
+		*minHeight = fMinHeight;
+	if (maxHeight != nullptr)
+		*maxHeight = fMaxHeight;
 }
 
 BRect BWindow::Frame() const
@@ -55,27 +290,47 @@ void BWindow::MoveTo(float x, float y)
 {
 	if (!std::isfinite(x) || !std::isfinite(y))
 		return;
-	BAutolock guard(fStateLock);
-	fFrame.OffsetTo(x, y);
+	BRect frame;
+	{
+		BAutolock guard(fStateLock);
+		fFrame.OffsetTo(x, y);
+		frame = fFrame;
+	}
+	_PostToPeer([frame](WindowPeer* peer) {
+		peer->SetFrame(frame);
+		peer->FrameTaken();
+	});
 }
 
 void BWindow::MoveBy(float dx, float dy)
 {
-	BAutolock guard(fStateLock);
-	MoveTo(fFrame.left + dx, fFrame.top + dy);
+	BRect frame = Frame();
+	MoveTo(frame.left + dx, frame.top + dy);
 }
 
 void BWindow::ResizeTo(float width, float height)
 {
-	BAutolock guard(fStateLock);
-	fFrame.right = fFrame.left + ValidExtent(width);
-	fFrame.bottom = fFrame.top + ValidExtent(height);
+	BRect frame;
+	{
+		BAutolock guard(fStateLock);
+		fFrame.right = fFrame.left + ValidExtent(width);
+		fFrame.bottom = fFrame.top + ValidExtent(height);
+		frame = fFrame;
+	}
+	// The views follow in the model at once; the peer gets the new frame
+	// after them, so that a direct window is told once everything fits.
+	if (fTopView != nullptr)
+		fTopView->_SetFrame(BRect(0, 0, frame.Width(), frame.Height()));
+	_PostToPeer([frame](WindowPeer* peer) {
+		peer->SetFrame(frame);
+		peer->FrameTaken();
+	});
 }
 
 void BWindow::ResizeBy(float dx, float dy)
 {
-	BAutolock guard(fStateLock);
-	ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
+	BRect frame = Frame();
+	ResizeTo(frame.Width() + dx, frame.Height() + dy);
 }
 
 const char* BWindow::Title() const
@@ -86,8 +341,12 @@ const char* BWindow::Title() const
 
 void BWindow::SetTitle(const char* title)
 {
-	BAutolock guard(fStateLock);
-	fTitle = title != nullptr ? title : "";
+	std::string text = title != nullptr ? title : "";
+	{
+		BAutolock guard(fStateLock);
+		fTitle = text;
+	}
+	_PostToPeer([text](WindowPeer* peer) { peer->SetTitle(text); });
 }
 
 window_type BWindow::Type() const
@@ -108,13 +367,21 @@ uint32 BWindow::Workspaces() const
 void BWindow::Show()
 {
 	bool start = false;
+	bool appear = false;
 	{
 		BAutolock guard(fStateLock);
 		fShowLevel--;
+		appear = fShowLevel == 0;
 		if (!fStarted) {
 			fStarted = true;
 			start = true;
 		}
+	}
+	if (appear) {
+		_PostToPeer([](WindowPeer* peer) {
+			peer->Show();
+			peer->Activate();
+		});
 	}
 	if (start)
 		Run();
@@ -122,12 +389,34 @@ void BWindow::Show()
 
 void BWindow::Hide()
 {
-	BAutolock guard(fStateLock);
-	fShowLevel++;
+	bool vanish = false;
+	{
+		BAutolock guard(fStateLock);
+		fShowLevel++;
+		vanish = fShowLevel == 1;
+	}
+	if (vanish)
+		_PostToPeer([](WindowPeer* peer) { peer->Hide(); });
 }
 
 bool BWindow::IsHidden() const
 {
 	BAutolock guard(fStateLock);
 	return fShowLevel > 0;
+}
+
+void BWindow::_PostToPeer(std::function<void(WindowPeer*)> change) const
+{
+	if (fPeer == nullptr)
+		return;
+	DisplayServer* server = DisplayServer::Get();
+	if (server == nullptr)
+		return;
+	WindowPeer* peer = fPeer;
+	server->Post([peer, change = std::move(change)] { change(peer); });
+}
+
+BPrivate::WindowPeer* BPrivate::PeerOf(const BWindow* window)
+{
+	return window != nullptr ? window->fPeer : nullptr;
 }

@@ -1,10 +1,15 @@
 // A window: a looper with its own thread, and a frame on the screen.
 //
 // A window is a model object: it owns its state (frame, title, type,
-// flags, hidden), and its getters read that state without waiting for
-// anything. The display server that puts the window on screen follows the
-// model; until a display exists the model is all there is, and a window
-// behaves like any looper with a frame.
+// flags, hidden, its views), and its getters read that state without
+// waiting for anything. Where a display server runs, the window has a peer
+// there that follows the model; without one the model is all there is, and
+// a window behaves like any looper with a frame. What the user does to the
+// peer (clicks, keys, moving, resizing, the close button) comes back as
+// messages in the window's queue, handled on the window's thread.
+//
+// The views of a window hang below a top view that covers the window's
+// bounds; AddChild() and the other view calls of the window act on it.
 //
 // Frame() is the content area in screen coordinates, with the inclusive
 // right and bottom of all rectangles here: ResizeTo(399, 299) makes a
@@ -18,7 +23,17 @@
 #include <Looper.h>
 #include <Rect.h>
 
+#include <functional>
 #include <string>
+
+class BView;
+class BWindow;
+
+namespace BPrivate {
+class WindowPeer;
+// The peer of a window, for the kit's own code (test drivers).
+WindowPeer* PeerOf(const BWindow* window);
+} // namespace BPrivate
 
 enum window_type {
 	B_UNTYPED_WINDOW = 0,
@@ -57,6 +72,38 @@ public:
 		uint32 workspace = B_CURRENT_WORKSPACE);
 	virtual ~BWindow();
 
+	// Handles the window's input messages (mouse, keys, moves, resizes)
+	// and passes the rest on as a looper does.
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	virtual void MessageReceived(BMessage* message);
+	// Hooks, on the window's thread: the user (or the program) moved or
+	// resized the window; it became the active window or stopped being it.
+	virtual void FrameMoved(BPoint newPosition);
+	virtual void FrameResized(float newWidth, float newHeight);
+	virtual void WindowActivated(bool active);
+
+	// The window's views; see BView::AddChild.
+	void AddChild(BView* child, BView* before = nullptr);
+	bool RemoveChild(BView* child);
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const;
+	BView* FindView(const char* name) const;
+	BView* CurrentFocus() const;
+
+	// Sync() waits until the display has taken every change made so far;
+	// Flush() only hands them on.
+	void Sync() const;
+	void Flush() const;
+
+	void Activate(bool active = true);
+	bool IsActive() const;
+	// The smallest and largest frame the user may resize the window to
+	// (Width() and Height() values).
+	void SetSizeLimits(float minWidth, float maxWidth, float minHeight,
+	    float maxHeight);
+	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+	    float* maxHeight) const;
+
 	BRect Frame() const;
 	BRect Bounds() const;
 	void MoveTo(BPoint point);
@@ -77,7 +124,21 @@ public:
 	virtual void Hide();
 	bool IsHidden() const;
 
+protected:
+	// The window's peer, null while there is no display. Valid as long as
+	// the window exists; only the display server may use it.
+	BPrivate::WindowPeer* _Peer() const { return fPeer; }
+	// Runs `change` on the display server with the peer, if there is one.
+	void _PostToPeer(std::function<void(BPrivate::WindowPeer*)> change) const;
+
 private:
+	friend class BView;
+	friend BPrivate::WindowPeer* BPrivate::PeerOf(const BWindow* window);
+
+	// The peer reported a new place or size: the model takes it.
+	void _FrameChanged(const BPoint* where, const float* width,
+	    const float* height);
+
 	BWindow(const BWindow&) = delete;
 	BWindow& operator=(const BWindow&) = delete;
 
@@ -91,6 +152,11 @@ private:
 	uint32 fWorkspaces;
 	int32 fShowLevel;  // > 0 hidden
 	bool fStarted;
+	bool fActive;
+	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;
+	BView* fTopView;
+	BView* fFocus;
+	BPrivate::WindowPeer* fPeer;
 };
 
 #endif

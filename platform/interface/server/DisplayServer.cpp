@@ -1,0 +1,246 @@
+#include "DisplayServer.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QObject>
+#include <QPointer>
+
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace BPrivate {
+
+namespace {
+
+// Set once the server runs, so that Shutdown() never starts one.
+std::atomic<bool> s_started{false};
+
+// True when DISPLAY names a local X server whose socket exists. Qt ends
+// the process when it cannot reach the display it was told to use, so a
+// stale DISPLAY must count as no display at all.
+bool LocalXServerReachable(const char* display)
+{
+	const char* colon = std::strrchr(display, ':');
+	if (colon == nullptr)
+		return false;
+	// "host:0" is a remote server; leave it to Qt.
+	if (colon != display && std::strncmp(display, "unix:", 5) != 0)
+		return true;
+	std::string number(colon + 1);
+	number = number.substr(0, number.find('.'));
+	if (number.empty())
+		return false;
+	struct stat info;
+	return stat(("/tmp/.X11-unix/X" + number).c_str(), &info) == 0;
+}
+
+} // namespace
+
+struct DisplayServer::Impl {
+	std::thread thread;
+	std::thread::id serverThread;
+	QApplication* application = nullptr;
+	// Set once the loop can take tasks.
+	QObject* context = nullptr;
+	// Wakes the loop: the only thing a posting thread does to the server
+	// besides queueing under `lock`, so that no data of Qt's is shared
+	// between threads behind Qt's own locks.
+	int wakeUp = -1;
+	std::atomic<uint64> activity{0};
+
+	std::mutex lock;
+	std::condition_variable ready;
+	bool started = false;
+	bool stopping = false;
+	// Tasks wait here, under `lock`, rather than in Qt's event queue: the
+	// hand-over then goes through a mutex that every thread checker sees,
+	// and Qt only carries the wake-up.
+	std::deque<std::function<void()>> tasks;
+	bool wakeUpPending = false;
+
+	// Adds a task; `lock` must be held.
+	void Enqueue(std::function<void()> task)
+	{
+		tasks.push_back(std::move(task));
+		if (!wakeUpPending) {
+			wakeUpPending = true;
+			uint64_t one = 1;
+			while (write(wakeUp, &one, sizeof(one)) < 0 && errno == EINTR) {
+			}
+		}
+	}
+
+	// Runs the tasks queued so far, in order, on the server thread.
+	void Drain()
+	{
+		uint64_t count;
+		while (read(wakeUp, &count, sizeof(count)) < 0 && errno == EINTR) {
+		}
+		std::deque<std::function<void()>> batch;
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			batch.swap(tasks);
+			wakeUpPending = false;
+		}
+		for (std::function<void()>& task : batch)
+			task();
+	}
+
+	// Runs the event loop until the process ends. Tasks that arrive once
+	// the loop has stopped are dropped (Post checks `stopping`).
+	void Run()
+	{
+		static int argc = 1;
+		static char name[] = "vantrel-toolkit";
+		static char* argv[] = {name, nullptr};
+		// Never deleted: the loop stops at exit, when Qt's own globals may
+		// already be gone, so tearing the application down then could touch
+		// freed memory. The pointers stay reachable from the server.
+		QApplication* app = new QApplication(argc, argv);
+		// Windows come and go with their loopers; the last one closing is
+		// no reason to stop serving the others.
+		app->setQuitOnLastWindowClosed(false);
+		QObject* target = new QObject;
+		wakeUp = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+		QSocketNotifier* notifier
+		    = new QSocketNotifier(wakeUp, QSocketNotifier::Read, target);
+		QObject::connect(notifier, &QSocketNotifier::activated, target,
+		    [this] { Drain(); });
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			application = app;
+			context = target;
+			serverThread = std::this_thread::get_id();
+			started = true;
+		}
+		ready.notify_all();
+		app->exec();
+	}
+};
+
+DisplayServer::DisplayServer()
+	: fImpl(new Impl)
+{
+}
+
+DisplayServer::~DisplayServer()
+{
+	delete fImpl;
+}
+
+bool DisplayServer::Available()
+{
+	const char* platform = std::getenv("QT_QPA_PLATFORM");
+	if (platform != nullptr && platform[0] != '\0')
+		return true;
+	const char* wayland = std::getenv("WAYLAND_DISPLAY");
+	if (wayland != nullptr && wayland[0] != '\0')
+		return true;
+	const char* display = std::getenv("DISPLAY");
+	return display != nullptr && display[0] != '\0'
+		&& LocalXServerReachable(display);
+}
+
+DisplayServer* DisplayServer::Get()
+{
+	// Started once and kept until the process ends; at exit the event loop
+	// is stopped and its thread joined before static objects go, so that
+	// Qt is never torn down under a running loop.
+	static DisplayServer* server = []() -> DisplayServer* {
+		if (!Available())
+			return nullptr;
+		DisplayServer* created = new DisplayServer;
+		Impl* impl = created->fImpl;
+		impl->thread = std::thread([impl] { impl->Run(); });
+		std::unique_lock<std::mutex> guard(impl->lock);
+		impl->ready.wait(guard, [impl] { return impl->started; });
+		guard.unlock();
+		s_started.store(true);
+		std::atexit([] { DisplayServer::Shutdown(); });
+		return created;
+	}();
+	return server;
+}
+
+void DisplayServer::Shutdown()
+{
+	if (!s_started.load())
+		return;
+	Impl* impl = Get()->fImpl;
+	{
+		// What was posted before still runs (windows that went free their
+		// peers), then the loop ends.
+		std::lock_guard<std::mutex> guard(impl->lock);
+		if (impl->application != nullptr && !impl->stopping)
+			impl->Enqueue([] { QCoreApplication::quit(); });
+		impl->stopping = true;
+	}
+	if (impl->thread.joinable()
+	    && impl->thread.get_id() != std::this_thread::get_id())
+		impl->thread.join();
+}
+
+void DisplayServer::Post(std::function<void()> task)
+{
+	std::lock_guard<std::mutex> guard(fImpl->lock);
+	if (fImpl->stopping || fImpl->context == nullptr)
+		return;
+	fImpl->Enqueue(std::move(task));
+}
+
+void DisplayServer::Call(const std::function<void()>& task)
+{
+	if (IsServerThread()) {
+		task();
+		return;
+	}
+	struct Done {
+		std::mutex lock;
+		std::condition_variable signal;
+		bool finished = false;
+	};
+	auto done = std::make_shared<Done>();
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		if (fImpl->stopping || fImpl->context == nullptr)
+			return;
+		// The task is run by reference: the caller waits for it below.
+		fImpl->Enqueue([&task, done] {
+			task();
+			std::lock_guard<std::mutex> guard(done->lock);
+			done->finished = true;
+			done->signal.notify_all();
+		});
+	}
+	std::unique_lock<std::mutex> guard(done->lock);
+	done->signal.wait(guard, [&done] { return done->finished; });
+}
+
+bool DisplayServer::IsServerThread() const
+{
+	return std::this_thread::get_id() == fImpl->serverThread;
+}
+
+uint64 DisplayServer::Activity() const
+{
+	return fImpl->activity.load(std::memory_order_relaxed);
+}
+
+void DisplayServer::NoteMessagePosted()
+{
+	fImpl->activity.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace BPrivate
