@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -64,6 +65,8 @@ struct DisplayServer::Impl {
 	std::condition_variable ready;
 	bool started = false;
 	bool stopping = false;
+	// Set when Shutdown() was called while Qt's globals still live.
+	bool tearDown = false;
 	// Tasks wait here, under `lock`, rather than in Qt's event queue: the
 	// hand-over then goes through a mutex that every thread checker sees,
 	// and Qt only carries the wake-up.
@@ -105,9 +108,9 @@ struct DisplayServer::Impl {
 		static int argc = 1;
 		static char name[] = "vantrel-toolkit";
 		static char* argv[] = {name, nullptr};
-		// Never deleted: the loop stops at exit, when Qt's own globals may
-		// already be gone, so tearing the application down then could touch
-		// freed memory. The pointers stay reachable from the server.
+		// Deleted only when the loop is stopped from main: at exit Qt's own
+		// globals may already be gone, and tearing the application down then
+		// could touch freed memory.
 		QApplication* app = new QApplication(argc, argv);
 		// Windows come and go with their loopers; the last one closing is
 		// no reason to stop serving the others.
@@ -127,6 +130,24 @@ struct DisplayServer::Impl {
 		}
 		ready.notify_all();
 		app->exec();
+
+		bool tear;
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			tear = tearDown;
+		}
+		if (!tear)
+			return;
+		// Qt's per-thread caches (fonts among them) belong to this thread
+		// and must go with it: left to exit, they would be destroyed from
+		// the main thread. Windows first, then the application.
+		QList<QPointer<QWidget>> windows;
+		for (QWidget* widget : QApplication::topLevelWidgets())
+			windows.append(widget);
+		for (const QPointer<QWidget>& widget : windows)
+			delete widget.data();
+		delete target;
+		delete app;
 	}
 };
 
@@ -168,13 +189,26 @@ DisplayServer* DisplayServer::Get()
 		impl->ready.wait(guard, [impl] { return impl->started; });
 		guard.unlock();
 		s_started.store(true);
-		std::atexit([] { DisplayServer::Shutdown(); });
+		std::atexit([] { DisplayServer::_Stop(false); });
 		return created;
 	}();
 	return server;
 }
 
 void DisplayServer::Shutdown()
+{
+	_Stop(true);
+}
+
+void DisplayServer::ShutdownFirstAtExit()
+{
+	// Handlers run in the reverse order of registering, so this one runs
+	// before the destructors of Qt's globals, which were registered earlier.
+	static std::once_flag registered;
+	std::call_once(registered, [] { std::atexit([] { Shutdown(); }); });
+}
+
+void DisplayServer::_Stop(bool tearDown)
 {
 	if (!s_started.load())
 		return;
@@ -183,8 +217,10 @@ void DisplayServer::Shutdown()
 		// What was posted before still runs (windows that went free their
 		// peers), then the loop ends.
 		std::lock_guard<std::mutex> guard(impl->lock);
-		if (impl->application != nullptr && !impl->stopping)
+		if (impl->application != nullptr && !impl->stopping) {
 			impl->Enqueue([] { QCoreApplication::quit(); });
+			impl->tearDown = tearDown;
+		}
 		impl->stopping = true;
 	}
 	if (impl->thread.joinable()

@@ -35,6 +35,9 @@ public:
 	// painting then. Also run at exit as a last resort. Harmless when the
 	// server never started, and when called twice.
 	static void Shutdown();
+	// Makes Shutdown() the first thing done at exit, ahead of the static
+	// objects made so far: for a program whose application object has gone.
+	static void ShutdownFirstAtExit();
 
 	// Queues a task to run on the server thread. Tasks run in the order of
 	// posting, the same order for every posting thread. Posting from the
@@ -62,6 +65,10 @@ private:
 	~DisplayServer();
 	DisplayServer(const DisplayServer&) = delete;
 	DisplayServer& operator=(const DisplayServer&) = delete;
+
+	// Stops the loop; `tearDown` also deletes the windows and the
+	// application on the server thread, which is safe only before exit.
+	static void _Stop(bool tearDown);
 
 	struct Impl;
 	Impl* fImpl;

@@ -1,12 +1,29 @@
+// Alerts as models, through the handler, without a display, and as dialogs
+// on the display server answered through the test driver.
 #include <Alert.h>
+#include <Autolock.h>
+#include <InterfaceDefs.h>
+#include <Invoker.h>
+#include <Looper.h>
+#include <Message.h>
+#include <TestDriver.h>
+#include <TestDriverPanels.h>
+#include <Window.h>
 
+#include "../../../platform/interface/server/DisplayServer.h"
 #include "../TestThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+namespace TD = BPrivate::TestDriver;
 
 namespace {
 
@@ -55,6 +72,99 @@ private:
 	bool* fDeleted;
 };
 
+// A looper that keeps copies of the messages it gets.
+class Inbox : public BLooper {
+public:
+	Inbox() : BLooper("inbox") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fMessages.push_back(*message);
+		fChanged.notify_all();
+	}
+
+	// The first `count` messages, or fewer when they do not come in time.
+	std::vector<BMessage> WaitFor(size_t count)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fChanged.wait_for(guard, vttest::kPatience,
+		    [&] { return fMessages.size() >= count; });
+		return fMessages;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<BMessage> fMessages;
+};
+
+// Runs an inbox for the life of the object.
+struct RunningInbox {
+	RunningInbox() : inbox(new Inbox) { inbox->Run(); }
+	~RunningInbox()
+	{
+		inbox->Lock();
+		inbox->Quit();
+	}
+	Inbox* inbox;
+};
+
+// Dialogs need a display; tests use the one that draws into memory.
+const bool s_offscreen = [] {
+	setenv("QT_QPA_PLATFORM", "offscreen", 0);
+	return true;
+}();
+
+// The answer without a user needs a process without a display server,
+// which the first use of the server decides for good. Under ctest each test
+// runs in a process of its own, and the fixture takes the display away
+// before anything starts the server; in a process that runs other tests as
+// well, those have the display and these skip.
+class BAlertWithoutDisplay : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+			unsetenv("QT_QPA_PLATFORM");
+			unsetenv("WAYLAND_DISPLAY");
+			unsetenv("DISPLAY");
+		}
+		if (BPrivate::DisplayServer::Get() != nullptr)
+			GTEST_SKIP() << "this process runs a display server";
+	}
+};
+
+// Dialogs on the display.
+class BAlertOnDisplay : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(s_offscreen);
+		ASSERT_NE(BPrivate::DisplayServer::Get(), nullptr);
+	}
+
+	void TearDown() override
+	{
+		// Every dialog a test opened has been answered.
+		EXPECT_EQ(TD::CountAlerts(), 0);
+	}
+
+	// Runs Go() on a thread of its own, the way a window or the
+	// application would, and collects the answer in `answer`.
+	void GoOnThread(BAlert* alert, std::atomic<int32>* answer)
+	{
+		fThreads.Run([alert, answer] { *answer = alert->Go(); });
+	}
+
+	bool WaitForGoers(size_t count)
+	{
+		return fThreads.WaitForFinished(count);
+	}
+
+	vttest::ThreadGroup fThreads;
+};
+
 } // namespace
 
 TEST(BAlert, KeepsItsTextsButtonsTypeAndWidth)
@@ -85,7 +195,7 @@ TEST(BAlert, ButtonsAfterAMissingLabelAreNotUsed)
 	EXPECT_EQ(alert.ButtonLabel(1), nullptr);
 }
 
-TEST(BAlert, WithoutHandlerGoWritesOneLineAndPressesTheRightmostButton)
+TEST_F(BAlertWithoutDisplay, GoWritesOneLineAndPressesTheRightmostButton)
 {
 	struct Case {
 		const char* labels[3];
@@ -131,7 +241,7 @@ TEST(BAlert, HandlerSeesTheAlertInsteadOfStandardErrorAndChoosesTheAnswer)
 	EXPECT_EQ(seen[0].width, B_WIDTH_AS_USUAL);
 }
 
-TEST(BAlert, SetAlertHandlerReturnsTheOneBeforeAndAnEmptyOneRemovesIt)
+TEST_F(BAlertWithoutDisplay, SetAlertHandlerReturnsTheOneBeforeAndAnEmptyOneRemovesIt)
 {
 	ScopedHandler outer([](const BAlert&) { return int32(7); });
 	BPrivate::AlertHandler previous
@@ -176,4 +286,341 @@ TEST(BAlert, GoFromManyThreadsReachesTheHandlerOncePerAlert)
 	ASSERT_TRUE(group.WaitForFinished(threads));
 	EXPECT_EQ(calls.load(), threads * alertsEach);
 	EXPECT_EQ(wrongAnswers.load(), 0);
+}
+
+TEST(BAlert, EscapeAnswersTheShortcutThenCancelThenTheLeftmostButton)
+{
+	struct Case {
+		const char* labels[3];
+		int32 escapeShortcut; // button given B_ESCAPE, or -1
+		int32 expected;
+	};
+	const Case cases[] = {
+	    {{nullptr, nullptr, nullptr}, -1, -1},
+	    {{"OK", nullptr, nullptr}, -1, 0},
+	    {{"Retry", "Cancel", "Install"}, -1, 1},
+	    {{"Yes", "No", "Don't ask anymore"}, -1, 0},
+	    {{"Cancel", "Later", "Install"}, 1, 1},
+	};
+	for (const Case& c : cases) {
+		BAlert alert("T", "t", c.labels[0], c.labels[1], c.labels[2]);
+		if (c.escapeShortcut >= 0)
+			alert.SetShortcut(c.escapeShortcut, B_ESCAPE);
+		EXPECT_EQ(alert.EscapeIndex(), c.expected) << c.labels[0];
+	}
+}
+
+TEST(BAlert, ShortcutsBelongToExistingButtonsOnly)
+{
+	BAlert alert("T", "t", "Yes", "No");
+	alert.SetShortcut(0, 'y');
+	alert.SetShortcut(2, 'x');
+	alert.SetShortcut(-1, 'z');
+	EXPECT_EQ(alert.Shortcut(0), 'y');
+	EXPECT_EQ(alert.Shortcut(1), 0);
+	EXPECT_EQ(alert.Shortcut(2), 0);
+	EXPECT_EQ(alert.Shortcut(-1), 0);
+}
+
+TEST(BAlert, AsynchronousGoSendsTheHandlersAnswerAsWhich)
+{
+	ScopedHandler scope([](const BAlert&) { return int32(0); });
+	RunningInbox running;
+	BMessage message('ANSR');
+	message.AddInt32("slot", 2);
+	EXPECT_EQ((new BAlert("T", "t", "More... (help)", "OK"))
+	              ->Go(new BInvoker(new BMessage(message), running.inbox)),
+	    B_OK);
+	const std::vector<BMessage> got = running.inbox->WaitFor(1);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].what, uint32('ANSR'));
+	EXPECT_EQ(got[0].GetInt32("which", -1), 0);
+	EXPECT_EQ(got[0].GetInt32("slot", -1), 2);
+}
+
+TEST(BAlert, AsynchronousGoWithoutInvokerOrMessageStillDeletesTheAlert)
+{
+	ScopedHandler scope([](const BAlert&) { return int32(0); });
+	bool deleted = false;
+	EXPECT_EQ((new WatchedAlert(&deleted))->Go(nullptr), B_OK);
+	EXPECT_TRUE(deleted);
+	deleted = false;
+	EXPECT_EQ((new WatchedAlert(&deleted))->Go(new BInvoker()), B_OK);
+	EXPECT_TRUE(deleted);
+}
+
+TEST_F(BAlertWithoutDisplay, AsynchronousGoAnswersTheRightmostButton)
+{
+	RunningInbox running;
+	testing::internal::CaptureStderr();
+	(new BAlert("Add-on installation", "Install?", "Yes", "No",
+	     "Don't ask anymore"))
+	    ->Go(new BInvoker(new BMessage('ANSR'), running.inbox));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	    "Add-on installation: Install?\n");
+	const std::vector<BMessage> got = running.inbox->WaitFor(1);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].GetInt32("which", -1), 2);
+}
+
+TEST_F(BAlertOnDisplay, GoReturnsThePressedButtonForOneTwoAndThreeButtons)
+{
+	struct Case {
+		const char* labels[3];
+		int32 press;
+	};
+	const Case cases[] = {
+	    {{"Cancel", nullptr, nullptr}, 0},
+	    {{"More... (help)", "OK", nullptr}, 0},
+	    {{"More... (help)", "OK", nullptr}, 1},
+	    {{"Yes", "No", "Don't ask anymore"}, 0},
+	    {{"Yes", "No", "Don't ask anymore"}, 1},
+	    {{"Yes", "No", "Don't ask anymore"}, 2},
+	};
+	size_t done = 0;
+	for (const Case& c : cases) {
+		std::atomic<int32> answer{-2};
+		GoOnThread(new BAlert("Vantrel Toolkit", "Nothing to save!",
+		               c.labels[0], c.labels[1], c.labels[2]),
+		    &answer);
+		std::string title;
+		std::string text;
+		ASSERT_EQ(TD::AnswerNextAlert(c.press, &title, &text), B_OK);
+		ASSERT_TRUE(WaitForGoers(++done));
+		EXPECT_EQ(answer.load(), c.press) << c.labels[0];
+		EXPECT_EQ(title, "Vantrel Toolkit");
+		EXPECT_EQ(text, "Nothing to save!");
+	}
+}
+
+TEST_F(BAlertOnDisplay, DialogShowsTextsIconAndButtonsLeftToRight)
+{
+	struct Case {
+		alert_type type;
+		const char* labels[3];
+		int32 escape;
+	};
+	const Case cases[] = {
+	    {B_EMPTY_ALERT, {"OK", nullptr, nullptr}, 0},
+	    {B_INFO_ALERT, {"More... (help)", "OK", nullptr}, 0},
+	    {B_IDEA_ALERT, {"Yes", "No", "Don't ask anymore"}, 0},
+	    {B_WARNING_ALERT, {"Retry", "Cancel", nullptr}, 1},
+	    {B_STOP_ALERT, {"Too bad", nullptr, nullptr}, 0},
+	};
+	size_t done = 0;
+	for (const Case& c : cases) {
+		std::atomic<int32> answer{-2};
+		GoOnThread(new BAlert("Add-on installation", "Would you like...?",
+		               c.labels[0], c.labels[1], c.labels[2], B_WIDTH_AS_USUAL,
+		               c.type),
+		    &answer);
+		TD::AlertView view;
+		ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+		std::vector<std::string> labels;
+		for (const char* label : c.labels) {
+			if (label != nullptr)
+				labels.push_back(label);
+		}
+		EXPECT_EQ(view.title, "Add-on installation");
+		EXPECT_EQ(view.text, "Would you like...?");
+		EXPECT_EQ(view.icon, c.type);
+		EXPECT_EQ(view.buttons, labels);
+		EXPECT_EQ(view.defaultButton, int32(labels.size()) - 1);
+		EXPECT_EQ(view.escapeButton, c.escape);
+		ASSERT_EQ(TD::AnswerNextAlert(0), B_OK);
+		ASSERT_TRUE(WaitForGoers(++done));
+		EXPECT_EQ(answer.load(), 0);
+	}
+}
+
+TEST_F(BAlertOnDisplay, KeysAndTheCloseButtonAnswerAsDocumented)
+{
+	enum Action { kEnter, kEscape, kClose, kShortcut };
+	struct Case {
+		const char* name;
+		const char* labels[3];
+		Action action;
+		int32 expected;
+	};
+	const Case cases[] = {
+	    {"enter presses the rightmost", {"Cancel", "Later", "Install"}, kEnter,
+	        2},
+	    {"escape presses Cancel", {"Retry", "Cancel", "Install"}, kEscape, 1},
+	    {"escape without Cancel presses the leftmost", {"Yes", "No", "Maybe"},
+	        kEscape, 0},
+	    {"closing presses Cancel", {"Install", "Cancel", nullptr}, kClose, 1},
+	    {"closing without Cancel presses the leftmost",
+	        {"More... (help)", "OK", nullptr}, kClose, 0},
+	    {"a letter shortcut", {"Yes", "No", nullptr}, kShortcut, 1},
+	};
+	size_t done = 0;
+	for (const Case& c : cases) {
+		BAlert* alert = new BAlert("T", "t", c.labels[0], c.labels[1],
+		    c.labels[2]);
+		alert->SetShortcut(1, 'n');
+		std::atomic<int32> answer{-2};
+		GoOnThread(alert, &answer);
+		switch (c.action) {
+		case kEnter:
+			ASSERT_EQ(TD::PressAlertKey(B_RETURN), B_OK);
+			break;
+		case kEscape:
+			ASSERT_EQ(TD::PressAlertKey(B_ESCAPE), B_OK);
+			break;
+		case kClose:
+			ASSERT_EQ(TD::CloseNextAlert(), B_OK);
+			break;
+		case kShortcut:
+			ASSERT_EQ(TD::PressAlertKey('n'), B_OK);
+			break;
+		}
+		ASSERT_TRUE(WaitForGoers(++done)) << c.name;
+		EXPECT_EQ(answer.load(), c.expected) << c.name;
+	}
+}
+
+TEST_F(BAlertOnDisplay, ButtonWidthsFollowTheWidthPolicy)
+{
+	const char* shortLabel = "OK";
+	const char* longLabel = "Don't ask anymore, really";
+	std::vector<int> widths[3];
+	const button_width policies[3]
+	    = {B_WIDTH_AS_USUAL, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL};
+	for (int i = 0; i < 3; i++) {
+		std::atomic<int32> answer{-2};
+		GoOnThread(new BAlert("T", "t", shortLabel, longLabel, nullptr,
+		               policies[i]),
+		    &answer);
+		TD::AlertView view;
+		ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+		widths[i] = view.buttonWidths;
+		ASSERT_EQ(TD::AnswerNextAlert(1), B_OK);
+		ASSERT_TRUE(WaitForGoers(i + 1));
+		ASSERT_EQ(widths[i].size(), 2u);
+	}
+	const std::vector<int>& usual = widths[0];
+	const std::vector<int>& widest = widths[1];
+	const std::vector<int>& label = widths[2];
+	// Usual widths still let a long label grow its button.
+	EXPECT_LT(usual[0], usual[1]);
+	// From the widest: every button as wide as the widest usual one.
+	EXPECT_EQ(widest[0], widest[1]);
+	EXPECT_GE(widest[0], usual[1]);
+	// From the label: a short label's button is no wider than usual.
+	EXPECT_LT(label[0], label[1]);
+	EXPECT_LE(label[0], usual[0]);
+}
+
+TEST_F(BAlertOnDisplay, GoOnAWindowThreadLeavesTheServerServing)
+{
+	// The window runs the alert from its message handler, as the main
+	// window does with its about box.
+	class AlertingWindow : public BWindow {
+	public:
+		AlertingWindow(std::atomic<int32>* answer)
+		    : BWindow(BRect(50, 50, 249, 149), "Vantrel Toolkit",
+		          B_TITLED_WINDOW, 0),
+		      fAnswer(answer)
+		{
+		}
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what != B_ABOUT_REQUESTED) {
+				BWindow::MessageReceived(message);
+				return;
+			}
+			*fAnswer = (new BAlert("Vantrel Toolkit", "", "More... (help)",
+			                "OK", nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
+			               ->Go();
+		}
+
+	private:
+		std::atomic<int32>* fAnswer;
+	};
+
+	std::atomic<int32> answer{-2};
+	AlertingWindow* window = new AlertingWindow(&answer);
+	window->Show();
+	ASSERT_TRUE(TD::WaitIdle(window));
+	window->PostMessage(B_ABOUT_REQUESTED);
+	TD::AlertView view;
+	ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+
+	// The window's thread waits in Go(); the server still moves and shows
+	// the window for the user.
+	EXPECT_EQ(answer.load(), -2);
+	ASSERT_EQ(TD::UserMove(window, BPoint(120, 90)), B_OK);
+	EXPECT_TRUE(TD::PeerVisible(window));
+	EXPECT_EQ(TD::PeerFrame(window).LeftTop(), BPoint(120, 90));
+
+	ASSERT_EQ(TD::AnswerNextAlert(0), B_OK);
+	EXPECT_TRUE(vttest::Eventually([&] { return answer.load() == 0; }));
+	// Once answered, the window handles what queued up meanwhile.
+	ASSERT_TRUE(TD::WaitIdle(window));
+	EXPECT_EQ(window->Frame().LeftTop(), BPoint(120, 90));
+	window->Lock();
+	window->Quit();
+}
+
+TEST_F(BAlertOnDisplay, AsynchronousGoSendsThePressedButtonAsWhich)
+{
+	RunningInbox running;
+	EXPECT_EQ((new BAlert("T", "t", "Yes", "No", "Don't ask anymore"))
+	              ->Go(new BInvoker(new BMessage('ANSR'), running.inbox)),
+	    B_OK);
+	ASSERT_EQ(TD::AnswerNextAlert(1), B_OK);
+	const std::vector<BMessage> got = running.inbox->WaitFor(1);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].what, uint32('ANSR'));
+	EXPECT_EQ(got[0].GetInt32("which", -1), 1);
+}
+
+TEST_F(BAlertOnDisplay, SeveralAlertsAtOnceAreAnsweredOldestFirst)
+{
+	std::atomic<int32> first{-2};
+	GoOnThread(new BAlert("first", "t", "A", "B"), &first);
+	TD::AlertView view;
+	ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+	std::atomic<int32> second{-2};
+	GoOnThread(new BAlert("second", "t", "A", "B"), &second);
+	ASSERT_TRUE(vttest::Eventually([] { return TD::CountAlerts() == 2; }));
+
+	std::string title;
+	ASSERT_EQ(TD::AnswerNextAlert(1, &title), B_OK);
+	EXPECT_EQ(title, "first");
+	ASSERT_EQ(TD::AnswerNextAlert(0, &title), B_OK);
+	EXPECT_EQ(title, "second");
+	ASSERT_TRUE(WaitForGoers(2));
+	EXPECT_EQ(first.load(), 1);
+	EXPECT_EQ(second.load(), 0);
+}
+
+TEST_F(BAlertOnDisplay, GoOnTheServerThreadAnswersAtOnceWithoutADialog)
+{
+	int32 answer = -2;
+	bool deleted = false;
+	BPrivate::DisplayServer::Get()->Call(
+	    [&] { answer = (new WatchedAlert(&deleted))->Go(); });
+	EXPECT_EQ(answer, -1);
+	EXPECT_TRUE(deleted);
+	EXPECT_EQ(TD::CountAlerts(), 0);
+}
+
+TEST_F(BAlertOnDisplay, AnsweringAButtonThatIsNotThereRefusesAndPressesNothing)
+{
+	std::atomic<int32> answer{-2};
+	GoOnThread(new BAlert("T", "t", "OK"), &answer);
+	EXPECT_EQ(TD::AnswerNextAlert(1), B_BAD_INDEX);
+	EXPECT_EQ(TD::AnswerNextAlert(-1), B_BAD_INDEX);
+	EXPECT_EQ(TD::CountAlerts(), 1);
+	ASSERT_EQ(TD::AnswerNextAlert(0), B_OK);
+	ASSERT_TRUE(WaitForGoers(1));
+	EXPECT_EQ(answer.load(), 0);
+}
+
+TEST_F(BAlertOnDisplay, TheHandlerStillComesBeforeTheDialog)
+{
+	ScopedHandler scope([](const BAlert&) { return int32(1); });
+	EXPECT_EQ((new BAlert("T", "t", "A", "B"))->Go(), 1);
+	EXPECT_EQ(TD::CountAlerts(), 0);
 }

@@ -1,0 +1,8 @@
+# Alerts (interface/Alert.cpp is listed with the kit) and file panels, with
+# their peers on the display server and their test driver.
+list(APPEND PLATFORM_SOURCES
+	interface/FilePanel.cpp
+	interface/TestDriverPanels.cpp
+	interface/server/AlertPeer.cpp
+	interface/server/FilePanelPeer.cpp
+)

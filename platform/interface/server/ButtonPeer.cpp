@@ -1,0 +1,59 @@
+#include "ButtonPeer.h"
+
+#include "PaintedWidget.h"
+
+#include <Button.h>
+#include <Message.h>
+
+#include <QPushButton>
+
+namespace BPrivate {
+
+ButtonPeer::ButtonPeer(const ViewPeerState& view,
+    const ControlPeerState& control, bool isDefault)
+    : ControlPeer(view, control), fIsDefault(isDefault)
+{
+}
+
+QWidget* ButtonPeer::CreateWidget(QWidget* parent)
+{
+	auto* button = new PaintedWidget<QPushButton>(this, parent);
+	button->setText(ButtonText(fControl.label));
+	button->setDefault(fIsDefault);
+	QObject::connect(button, &QPushButton::clicked, button, [this] {
+		BMessage clicked('_BTN');
+		PostToModel(&clicked);
+	});
+	return button;
+}
+
+void ButtonPeer::SetLabel(const std::string& label, bool hasLabel)
+{
+	ControlPeer::SetLabel(label, hasLabel);
+	if (auto* button = qobject_cast<QPushButton*>(Widget()))
+		button->setText(ButtonText(label));
+}
+
+void ButtonPeer::SetDefault(bool isDefault)
+{
+	fIsDefault = isDefault;
+	if (auto* button = qobject_cast<QPushButton*>(Widget()))
+		button->setDefault(isDefault);
+}
+
+std::string ButtonPeer::ShownLabel() const
+{
+	auto* button = qobject_cast<QPushButton*>(Widget());
+	if (button == nullptr)
+		return std::string();
+	return button->text().replace(QLatin1String("&&"), QLatin1String("&"))
+	    .toStdString();
+}
+
+QSize ButtonPeer::Measure(const std::string& label)
+{
+	QPushButton button(ButtonText(label));
+	return button.sizeHint();
+}
+
+} // namespace BPrivate

@@ -1,0 +1,33 @@
+// The display server's side of a BButton: a QPushButton whose clicks go
+// to the model as '_BTN' messages.
+#ifndef _BUTTON_PEER_H
+#define _BUTTON_PEER_H
+
+#include "ControlPeer.h"
+
+#include <QSize>
+
+namespace BPrivate {
+
+class ButtonPeer : public ControlPeer {
+public:
+	ButtonPeer(const ViewPeerState& view, const ControlPeerState& control,
+	    bool isDefault);
+
+	void SetLabel(const std::string& label, bool hasLabel) override;
+	void SetDefault(bool isDefault);
+	std::string ShownLabel() const override;
+
+	// The size a button with this label asks for, in pixels.
+	static QSize Measure(const std::string& label);
+
+protected:
+	QWidget* CreateWidget(QWidget* parent) override;
+
+private:
+	bool fIsDefault;
+};
+
+} // namespace BPrivate
+
+#endif

@@ -1,0 +1,265 @@
+#include "FilePanelPeer.h"
+
+#include "DisplayServer.h"
+
+#include <Entry.h>
+#include <MimeType.h>
+#include <Node.h>
+#include <NodeInfo.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+// Asks the panel's BRefFilter about each entry the dialog would list. The
+// filter is read from the shared state at every question, so that
+// SetRefFilter() takes effect on the next refilter.
+class RefFilterProxy : public QSortFilterProxyModel {
+public:
+	RefFilterProxy(std::shared_ptr<FilePanelShared> shared, QObject* parent)
+	    : QSortFilterProxyModel(parent), fShared(std::move(shared))
+	{
+	}
+
+	void Refilter() { invalidateFilter(); }
+
+protected:
+	bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+	{
+		BRefFilter* filter;
+		{
+			std::lock_guard<std::mutex> guard(fShared->lock);
+			filter = fShared->filter;
+		}
+		auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+		if (filter == nullptr || files == nullptr)
+			return true;
+		const std::string path
+		    = files->filePath(files->index(row, 0, parent)).toStdString();
+		BEntry entry(path.c_str());
+		entry_ref ref;
+		if (entry.GetRef(&ref) != B_OK)
+			return true;
+		BNode node(&ref);
+		struct stat st = {};
+		node.GetStat(&st);
+		char type[B_MIME_TYPE_LENGTH] = "";
+		BNodeInfo info(&node);
+		if (info.InitCheck() != B_OK || info.GetType(type) != B_OK)
+			type[0] = '\0';
+		return filter->Filter(&ref, &node, &st, type);
+	}
+
+private:
+	std::shared_ptr<FilePanelShared> fShared;
+};
+
+// The entry_ref of a path, or an unset one when the path's folder is gone.
+entry_ref RefFor(const QString& path)
+{
+	entry_ref ref;
+	BEntry entry(path.toStdString().c_str());
+	if (entry.GetRef(&ref) != B_OK)
+		return entry_ref();
+	return ref;
+}
+
+} // namespace
+
+FilePanelPeer::FilePanelPeer(
+    const FilePanelSetup& setup, std::shared_ptr<FilePanelShared> shared)
+    : fSetup(setup), fShared(std::move(shared))
+{
+}
+
+FilePanelPeer::~FilePanelPeer()
+{
+	if (fDialog != nullptr) {
+		// Closing the dialog here is the program's doing, not the user's:
+		// nobody is told, and the file model, which goes with the dialog,
+		// reaches no half-gone peer.
+		for (const QMetaObject::Connection& connection : fConnections)
+			QObject::disconnect(connection);
+		delete fDialog;
+	}
+}
+
+void FilePanelPeer::Show()
+{
+	if (fDialog == nullptr)
+		_Build();
+	fDialog->show();
+	fDialog->raise();
+	fDialog->activateWindow();
+}
+
+void FilePanelPeer::Hide()
+{
+	if (fDialog != nullptr)
+		fDialog->hide();
+}
+
+void FilePanelPeer::SetDirectory(const std::string& path)
+{
+	if (fDialog != nullptr)
+		fDialog->setDirectory(QString::fromStdString(path));
+}
+
+void FilePanelPeer::SetSaveText(const std::string& text)
+{
+	if (fDialog != nullptr && fSetup.mode == B_SAVE_PANEL)
+		fDialog->selectFile(QString::fromStdString(text));
+}
+
+void FilePanelPeer::RefilterEntries()
+{
+	if (fDialog == nullptr)
+		return;
+	if (auto* proxy = dynamic_cast<RefFilterProxy*>(fDialog->proxyModel()))
+		proxy->Refilter();
+}
+
+void FilePanelPeer::_Build()
+{
+	QFileDialog* dialog = new QFileDialog();
+	dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+	if (fSetup.mode == B_SAVE_PANEL) {
+		dialog->setWindowTitle("Save");
+		dialog->setAcceptMode(QFileDialog::AcceptSave);
+		dialog->setFileMode(QFileDialog::AnyFile);
+	} else {
+		dialog->setWindowTitle("Open");
+		dialog->setAcceptMode(QFileDialog::AcceptOpen);
+		const bool foldersOnly = (fSetup.nodeFlavors & B_DIRECTORY_NODE) != 0
+		    && (fSetup.nodeFlavors & (B_FILE_NODE | B_SYMLINK_NODE)) == 0;
+		if (foldersOnly) {
+			dialog->setFileMode(QFileDialog::Directory);
+			dialog->setOption(QFileDialog::ShowDirsOnly, true);
+		} else {
+			dialog->setFileMode(fSetup.allowMultipleSelection
+			        ? QFileDialog::ExistingFiles
+			        : QFileDialog::ExistingFile);
+		}
+		dialog->setProxyModel(new RefFilterProxy(fShared, dialog));
+	}
+	dialog->setWindowModality(fSetup.modal ? Qt::ApplicationModal : Qt::NonModal);
+
+	std::string directory;
+	std::string saveText;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		directory = fShared->directory;
+		saveText = fShared->saveText;
+	}
+	dialog->setDirectory(QString::fromStdString(directory));
+	if (fSetup.mode == B_SAVE_PANEL && !saveText.empty())
+		dialog->selectFile(QString::fromStdString(saveText));
+
+	// The user moves between folders in many ways (a double click, the
+	// path typed in, the history and parent buttons); directoryEntered()
+	// misses some of them, the file model's new root none.
+	fConnections.push_back(QObject::connect(dialog,
+	    &QFileDialog::directoryEntered, dialog,
+	    [this](const QString& path) { _FolderShown(path); }));
+	if (QFileSystemModel* files = dialog->findChild<QFileSystemModel*>()) {
+		fConnections.push_back(QObject::connect(files,
+		    &QFileSystemModel::rootPathChanged, dialog,
+		    [this](const QString& path) { _FolderShown(path); }));
+	}
+	fConnections.push_back(QObject::connect(
+	    dialog, &QDialog::accepted, dialog, [this] { _Accepted(); }));
+	fConnections.push_back(QObject::connect(
+	    dialog, &QDialog::rejected, dialog, [this] { _Rejected(); }));
+	fDialog = dialog;
+}
+
+void FilePanelPeer::_Accepted()
+{
+	const QStringList chosen = fDialog->selectedFiles();
+	std::unique_ptr<BMessage> message;
+	bool hideWhenDone;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		message = fShared->message != nullptr
+		    ? std::make_unique<BMessage>(*fShared->message)
+		    : std::make_unique<BMessage>(fSetup.mode == B_SAVE_PANEL
+		              ? uint32(B_SAVE_REQUESTED)
+		              : uint32(B_REFS_RECEIVED));
+		hideWhenDone = fShared->hideWhenDone;
+	}
+
+	QString folder = fDialog->directory().absolutePath();
+	if (fSetup.mode == B_SAVE_PANEL) {
+		if (chosen.isEmpty())
+			return;
+		// The name may have been typed with folders in it: the folder is
+		// where the file goes, not where the dialog was.
+		const QFileInfo file(chosen.first());
+		folder = file.absolutePath();
+		const entry_ref directory = RefFor(folder);
+		message->AddRef("directory", &directory);
+		message->AddString("name", file.fileName().toStdString().c_str());
+	} else {
+		for (const QString& path : chosen) {
+			const entry_ref ref = RefFor(path);
+			if (ref.IsSet())
+				message->AddRef("refs", &ref);
+		}
+	}
+	_FolderShown(folder);
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		fShared->showing = !hideWhenDone;
+	}
+	// Accepting hid the dialog; a panel that stays up comes back at once.
+	if (!hideWhenDone)
+		fDialog->show();
+	_Send(message.get());
+}
+
+void FilePanelPeer::_Rejected()
+{
+	BMessage cancel(B_CANCEL);
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		const uint32 what = fShared->message != nullptr
+		    ? fShared->message->what
+		    : (fSetup.mode == B_SAVE_PANEL ? uint32(B_SAVE_REQUESTED)
+		                                   : uint32(B_REFS_RECEIVED));
+		cancel.AddInt32("old_what", int32(what));
+		fShared->showing = false;
+	}
+	_Send(&cancel);
+}
+
+void FilePanelPeer::_FolderShown(const QString& path)
+{
+	if (path.isEmpty())
+		return;
+	const std::string folder = QDir(path).absolutePath().toStdString();
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->directory = folder;
+}
+
+void FilePanelPeer::_Send(BMessage* message)
+{
+	BMessenger target;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		target = fShared->target;
+	}
+	// Local targets take the message at once, so this never waits.
+	target.SendMessage(message, BMessenger());
+	if (DisplayServer* server = DisplayServer::Get())
+		server->NoteMessagePosted();
+}
+
+} // namespace BPrivate

@@ -1,0 +1,31 @@
+// The display server's side of a BRadioButton: a QRadioButton whose clicks
+// go to the model as '_RAD' messages. The widget does not group itself:
+// the model switches the other buttons of its group off, so that the
+// program can switch any of them off too.
+#ifndef _RADIO_BUTTON_PEER_H
+#define _RADIO_BUTTON_PEER_H
+
+#include "ControlPeer.h"
+
+#include <QSize>
+
+namespace BPrivate {
+
+class RadioButtonPeer : public ControlPeer {
+public:
+	RadioButtonPeer(const ViewPeerState& view, const ControlPeerState& control);
+
+	void SetLabel(const std::string& label, bool hasLabel) override;
+	void SetValue(int32 value) override;
+	std::string ShownLabel() const override;
+	int32 ShownValue() const override;
+
+	static QSize Measure(const std::string& label);
+
+protected:
+	QWidget* CreateWidget(QWidget* parent) override;
+};
+
+} // namespace BPrivate
+
+#endif
