@@ -1,0 +1,492 @@
+#include "ViewWindow.h"
+
+#include "Preferences.h"
+
+#include <Application.h>
+#include <Autolock.h>
+#include <Bitmap.h>
+#include <InterfaceDefs.h>
+#include <StringView.h>
+#include <VTPoints.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const s_title = "3D View";
+// The status line's height below the picture.
+const float s_statusHeight = 14.0f;
+const float s_startSpeedX = 1.0f;
+const float s_startSpeedY = 1.2f;
+const int32 s_startRadius = 100;
+// The drawing thread's pause between frames.
+const bigtime_t s_framePause = 16000;
+// How long the drawing thread waits for the window's lock at a time before
+// it looks at the quit flag again.
+const bigtime_t s_lockSlice = 50000;
+// A release after holding still this long leaves the cloud still.
+const bigtime_t s_flickWindow = 500000;
+const float s_eyeDistance = -1000.0f;
+// Sets from this size on are turned and projected by a helper thread while
+// the frame is drawn. Below it the work takes less than a helper costs to
+// start.
+const uint32 s_helperThreshold = 200000;
+
+} // namespace
+
+// #pragma mark - VTLView
+
+VTLView::VTLView(BRect frame, ViewWindow* window)
+    : BView(frame, nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
+      fWindow(window), fCurrentX(0.0f), fCurrentY(0.0f), fCurrentTime(0),
+      fPreviousX(0.0f), fPreviousY(0.0f), fPreviousTime(0), fDragging(false)
+{
+	// The drawing thread owns every pixel: the platform must never erase
+	// the picture under it.
+	SetViewColor(B_TRANSPARENT_32_BIT);
+	SetHighColor(0, 0, 0);
+}
+
+VTLView::~VTLView()
+{
+}
+
+void VTLView::MouseDown(BPoint where)
+{
+	SetMouseEventMask(B_POINTER_EVENTS);
+	{
+		BAutolock lock(fWindow->fPointsLock);
+		fWindow->fSpeedX = 0.0f;
+		fWindow->fSpeedY = 0.0f;
+		// The base matrix takes over the angles, so the product that the
+		// drawing thread builds, and with it the picture, stays the same.
+		fWindow->fBase *= VTMatrix::RotateY(fWindow->fAngleY);
+		fWindow->fBase *= VTMatrix::RotateX(fWindow->fAngleX);
+		fWindow->fAngleX = 0.0f;
+		fWindow->fAngleY = 0.0f;
+	}
+	fPreviousX = fCurrentX = where.x;
+	fPreviousY = fCurrentY = where.y;
+	fPreviousTime = fCurrentTime = fWindow->_Now();
+	fDragging = true;
+}
+
+void VTLView::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+	if (!fDragging)
+		return;
+	{
+		// The radius changes only with the window locked, as it is now.
+		const float radius = float(fWindow->fRecord.radius);
+		BAutolock lock(fWindow->fPointsLock);
+		fWindow->fAngleX += (where.y - fCurrentY) / radius;
+		fWindow->fAngleY += (where.x - fCurrentX) / radius;
+	}
+	fPreviousX = fCurrentX;
+	fPreviousY = fCurrentY;
+	fPreviousTime = fCurrentTime;
+	fCurrentX = where.x;
+	fCurrentY = where.y;
+	fCurrentTime = fWindow->_Now();
+}
+
+void VTLView::MouseUp(BPoint where)
+{
+	if (!fDragging)
+		return;
+	const bigtime_t dt = fWindow->_Now() - fPreviousTime;
+	float speedX = 0.0f;
+	float speedY = 0.0f;
+	// Without time between the two events there is no rate to take: the
+	// cloud stays still rather than spin at an infinite speed.
+	if (dt <= s_flickWindow && dt > 0) {
+		const float radius = float(fWindow->fRecord.radius);
+		speedX = ((where.y - fPreviousY) / radius) * 1000000.0f / float(dt);
+		speedY = ((where.x - fPreviousX) / radius) * 1000000.0f / float(dt);
+	}
+	{
+		BAutolock lock(fWindow->fPointsLock);
+		fWindow->fSpeedX = speedX;
+		fWindow->fSpeedY = speedY;
+	}
+	fDragging = false;
+}
+
+// #pragma mark - ViewWindow
+
+ViewWindow::ViewWindow(BRect frame)
+    : BDirectWindow(frame, s_title, B_DOCUMENT_WINDOW,
+          B_NOT_CLOSABLE | B_WILL_ACCEPT_FIRST_CLICK | B_ASYNCHRONOUS_CONTROLS,
+          B_CURRENT_WORKSPACE),
+      fQuit(false), fConnected(false), fDrawingThread(-1),
+      fBufferLock("buffer lock"), fCurrent(nullptr), fPointsLock("points lock"),
+      fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
+      fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
+      fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fView(nullptr),
+      fStatus(nullptr), fChangeSemaphore(-1), fFixedTime(-1)
+{
+	if (g_Preferences != nullptr)
+		g_Preferences->SizeWindow(s_title, this);
+
+	BRect bounds = Bounds();
+	BRect picture = bounds;
+	picture.bottom -= s_statusHeight;
+	fView = new VTLView(picture, this);
+	AddChild(fView);
+
+	BRect status = bounds;
+	status.top = picture.bottom + 1.0f;
+	fStatus = new BStringView(status, nullptr, "",
+	    B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	fStatus->SetViewColor(ui_color(B_MENU_BACKGROUND_COLOR));
+	AddChild(fStatus);
+
+	fRecord.radius = s_startRadius;
+	fLastTime = system_time();
+
+	fChangeSemaphore = create_sem(1, "Change Semaphore");
+	fDrawingThread = spawn_thread(
+	    DrawingThread, "drawing thread", B_NORMAL_PRIORITY, this);
+	if (fDrawingThread >= 0)
+		resume_thread(fDrawingThread);
+
+	Show();
+}
+
+ViewWindow::~ViewWindow()
+{
+	if (g_Preferences != nullptr)
+		g_Preferences->CloseWindow(this);
+	fQuit = true;
+	// Once Hide() has returned and Sync() has waited, the platform has
+	// stopped the direct access and makes no further DirectConnected()
+	// call into what is freed below.
+	Hide();
+	Sync();
+	if (fDrawingThread >= 0) {
+		status_t ignored;
+		wait_for_thread(fDrawingThread, &ignored);
+	}
+
+	delete[] fRecord.drawnPositions;
+	delete[] fRecord.nextPositions;
+	delete[] fRecord.drawnFlags;
+	delete[] fRecord.clipList;
+	delete fRecord.transformed;
+	delete fBitmap;
+	delete fCurrent;
+	delete_sem(fChangeSemaphore);
+}
+
+bool ViewWindow::QuitRequested()
+{
+	if (be_app != nullptr)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+void ViewWindow::DirectConnected(direct_buffer_info* info)
+{
+	if (!fConnected && fQuit)
+		return;
+	BAutolock lock(fBufferLock);
+	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
+		case B_DIRECT_START:
+			fConnected = true;
+			[[fallthrough]];
+		case B_DIRECT_MODIFY:
+			fRecord.pixelFormat = info->pixel_format;
+			fReconfigure = true;
+			break;
+		case B_DIRECT_STOP:
+			fConnected = false;
+			break;
+		default:
+			break;
+	}
+}
+
+int32 ViewWindow::DrawingThread(void* data)
+{
+	ViewWindow* window = static_cast<ViewWindow*>(data);
+	while (!window->fQuit)
+		window->_DrawFrame();
+	return 0;
+}
+
+void ViewWindow::NewPoints(VTPoints* points)
+{
+	if (points == nullptr)
+		return;
+	// A failed wait means the window is going: the set is ours to free.
+	if (acquire_sem(fChangeSemaphore) != B_OK) {
+		delete points;
+		return;
+	}
+	const unsigned int count = points->CountPoints();
+	VTPoints* previous;
+	{
+		BAutolock lock(fPointsLock);
+		previous = fCurrent;
+		fCurrent = points;
+	}
+	delete previous;
+
+	char text[32];
+	std::snprintf(text, sizeof(text), "%u points", count);
+	if (Lock()) {
+		fStatus->SetText(text);
+		Unlock();
+	}
+}
+
+// #pragma mark - the drawing thread
+
+void ViewWindow::_DrawFrame()
+{
+	// 1. and 2.
+	fBufferLock.Lock();
+	if (fReconfigure && !_Reconfigure())
+		return;
+
+	bool bufferLocked = true;
+	if (fConnected) {
+		// 6, begun: the angles advance and the set is copied for the next
+		// frame, which a helper thread turns and projects (for a large set)
+		// while this frame is drawn and copied. The two touch different
+		// arrays, so the pixels are those of doing it afterwards, sooner.
+		NextFrame next;
+		_StartNextFrame(next);
+		// 4.
+		_Rasterize();
+		// 5.
+		fBufferLock.Unlock();
+		bufferLocked = false;
+		const bool locked = _LockForDrawing();
+		if (locked) {
+			if (fBitmap != nullptr && fBitmap->IsValid())
+				fView->DrawBitmap(fBitmap, BPoint(0.0f, 0.0f));
+			Unlock();
+		}
+		// 6, ended; also when the frame is abandoned, so that the window
+		// frees what the helper made.
+		_FinishNextFrame(next);
+		if (!locked)
+			return;
+	}
+	// 7.
+	if (bufferLocked)
+		fBufferLock.Unlock();
+	// 8.
+	snooze(s_framePause);
+	// 9. The semaphore never counts more than one hand-over.
+	int32 count = 0;
+	if (get_sem_count(fChangeSemaphore, &count) == B_OK && count <= 0)
+		release_sem(fChangeSemaphore);
+}
+
+bool ViewWindow::_Reconfigure()
+{
+	// 1. A notice that arrives while the target is rebuilt sets the flag
+	// again, so the flag is cleared here, and the format read here, with
+	// the buffer lock held: no change of size or format is missed.
+	fReconfigure = false;
+	const color_space format = fRecord.pixelFormat;
+	delete fBitmap;
+	fBitmap = nullptr;
+	fRecord.bits = nullptr;
+	fRecord.bytesPerRow = 0;
+	fRecord.clipCount = 0;
+	fBufferLock.Unlock();
+
+	// 2.
+	if (!_LockForDrawing()) {
+		fBufferLock.Lock();
+		fReconfigure = true;
+		fBufferLock.Unlock();
+		return false;
+	}
+	const BRect r = fView->Frame();
+	const float width = r.right - r.left;
+	const float height = r.bottom - r.top;
+	// 3.
+	BBitmap* bitmap = new BBitmap(r, format, false, false);
+	// 4. and 5.
+	const int32 w = int32(width);
+	const int32 h = int32(height);
+	clipping_rect* clip = new clipping_rect[1];
+	clip[0].left = 0;
+	clip[0].top = 0;
+	clip[0].right = w - 1;
+	clip[0].bottom = h - 1;
+	// 6.
+	if (bitmap->IsValid())
+		std::memset(bitmap->Bits(), 0, size_t(bitmap->BitsLength()));
+	// 7. MouseMoved() reads the radius with the window locked.
+	fRecord.radius = int32(0.45f * std::min(width, height));
+	Unlock();
+
+	// 8.
+	fBufferLock.Lock();
+	fBitmap = bitmap;
+	fRecord.bits = bitmap->Bits();
+	fRecord.bytesPerRow = bitmap->BytesPerRow();
+	fRecord.centerX = int32(width * 0.5f);
+	fRecord.centerY = int32(height * 0.5f);
+	delete[] fRecord.clipList;
+	fRecord.clipList = clip;
+	// A bitmap without memory gets nothing drawn into it.
+	fRecord.clipCount = bitmap->IsValid() ? 1 : 0;
+	delete[] fRecord.drawnPositions;
+	fRecord.drawnPositions = nullptr;
+	fRecord.drawnCount = 0;
+	return true;
+}
+
+void ViewWindow::_Rasterize()
+{
+	if (fRecord.drawnCount == 0 && fRecord.nextCount == 0)
+		return;
+	// The bitmap's own format picks the rasterizer: a format that has
+	// changed since the bitmap was made waits for the next rebuild.
+	const color_space format
+	    = fBitmap != nullptr && fBitmap->IsValid() ? fBitmap->ColorSpace()
+	                                               : B_NO_COLOR_SPACE;
+	BAutolock lock(fPointsLock);
+	if (format != B_NO_COLOR_SPACE)
+		_ClearIfCheaper();
+	fRecord.shading = 0.75f;
+	switch (format) {
+		case B_RGB32:
+		case B_RGBA32:
+			fRecord.DoDrawVantrel329();
+			break;
+		case B_RGB16:
+			fRecord.DoDrawVantrel169();
+			break;
+		case B_RGB15:
+		case B_RGBA15:
+			fRecord.DoDrawVantrel159();
+			break;
+		case B_CMAP8:
+		case B_GRAY8:
+			fRecord.indexMap = fScreen.ColorMap()->index_map;
+			fRecord.DoDrawVantrel089();
+			break;
+		default:
+			// Nothing was drawn, so nothing is to be erased next time:
+			// flags left from an earlier call would describe other
+			// positions.
+			delete[] fRecord.drawnFlags;
+			fRecord.drawnFlags = nullptr;
+			break;
+	}
+}
+
+void ViewWindow::_ClearIfCheaper()
+{
+	// Only the rasterizer draws into the bitmap, and every call erases
+	// exactly the dots of the call before, so erasing leaves every pixel
+	// zero. When the dots would need more pixel writes than the bitmap has
+	// pixels, a clear of the whole bitmap gives the same picture with
+	// fewer, and ordered, writes; the rasterizer then has nothing left to
+	// erase.
+	const uint64 pixels = uint64(fBitmap->Bounds().IntegerWidth() + 1)
+	                      * uint64(fBitmap->Bounds().IntegerHeight() + 1);
+	if (9 * uint64(fRecord.drawnCount) < pixels)
+		return;
+	std::memset(fBitmap->Bits(), 0, size_t(fBitmap->BitsLength()));
+	fRecord.drawnCount = 0;
+}
+
+void ViewWindow::_StartNextFrame(NextFrame& next)
+{
+	{
+		BAutolock lock(fPointsLock);
+		if (fCurrent == nullptr)
+			return;
+		// 3.
+		const bigtime_t now = _Now();
+		const float dt = float(now - fLastTime) / 2000000.0f;
+		fAngleX += dt * fSpeedX;
+		fAngleY += dt * fSpeedY;
+		fLastTime = now;
+		// 4.
+		next.matrix = fBase;
+		next.matrix *= VTMatrix::RotateY(fAngleY);
+		next.matrix *= VTMatrix::RotateX(fAngleX);
+		next.matrix *= VTMatrix::Scale(0.75f * float(fRecord.radius));
+		// 5, the copy: NewPoints() frees the set it replaces, so the set is
+		// read only under the lock.
+		next.transformed = new VTPoints(*fCurrent);
+	}
+	const uint32 count = next.transformed->CountPoints();
+	next.positions = count == 0 ? nullptr : new (std::nothrow) BPoint[count];
+	next.count = next.positions != nullptr ? count : 0;
+	next.helper = count < s_helperThreshold
+	                  ? -1
+	                  : spawn_thread(_ProjectionThread, "projection thread",
+	                        B_NORMAL_PRIORITY, &next);
+	if (next.helper < 0 || resume_thread(next.helper) != B_OK) {
+		// Without a helper (and a helper that cannot start never runs)
+		// the drawing thread does the work at once.
+		next.helper = -1;
+		_Project(next);
+	}
+}
+
+void ViewWindow::_FinishNextFrame(NextFrame& next)
+{
+	if (next.transformed == nullptr)
+		return;
+	if (next.helper >= 0) {
+		status_t ignored;
+		wait_for_thread(next.helper, &ignored);
+	}
+	BAutolock lock(fPointsLock);
+	// 1. The flags that the rasterizer has just written describe exactly
+	// the positions it has just drawn.
+	delete[] fRecord.drawnPositions;
+	fRecord.drawnPositions = fRecord.nextPositions;
+	fRecord.drawnCount = fRecord.nextCount;
+	// 2.
+	delete fRecord.transformed;
+	// 5. and 6.
+	fRecord.transformed = next.transformed;
+	fRecord.nextPositions = next.positions;
+	fRecord.nextCount = next.count;
+}
+
+int32 ViewWindow::_ProjectionThread(void* data)
+{
+	_Project(*static_cast<NextFrame*>(data));
+	return 0;
+}
+
+void ViewWindow::_Project(NextFrame& next)
+{
+	next.transformed->Transform(next.matrix);
+	if (next.positions != nullptr)
+		next.transformed->Project(s_eyeDistance, next.positions);
+}
+
+bool ViewWindow::_LockForDrawing()
+{
+	while (!fQuit) {
+		const status_t status = LockWithTimeout(s_lockSlice);
+		if (status == B_OK)
+			return true;
+		if (status != B_TIMED_OUT)
+			return false;
+	}
+	return false;
+}
+
+bigtime_t ViewWindow::_Now() const
+{
+	const bigtime_t fixed = fFixedTime;
+	return fixed >= 0 ? fixed : system_time();
+}

@@ -1,0 +1,165 @@
+// The "3D View" window: the current point set as a spinning cloud of shaded
+// dots, with its point count in a status line under the picture.
+//
+// Four threads meet here:
+//   - the window's own thread: messages, the mouse (VTLView), the
+//     destructor;
+//   - the drawing thread, which loops every 16 ms: it rebuilds its
+//     off-screen bitmap when the window changed, erases last frame's dots
+//     and draws this frame's into the bitmap (Draw3D), copies the bitmap
+//     into the picture, and turns, scales and projects the set for the
+//     next frame, so the picture always lags one frame behind the angles
+//     (a helper thread of the frame does the turning and projecting while
+//     the frame is drawn);
+//   - the display server's thread, which calls DirectConnected() when the
+//     window may start drawing, changed, or must stop;
+//   - the caller of NewPoints() (the main window's thread).
+//
+// Two locks guard the shared state. The buffer lock guards the drawing
+// target (bitmap, pixel format, reconfigure flag, the record's drawing
+// state); the points lock guards the current set, the angles, the speeds
+// and the base matrix, and the position arrays while they are swapped.
+// When both are held, the buffer lock is taken first. The drawing thread
+// holds neither while it waits for the window's lock, and it waits for that
+// lock only in short slices, giving up once the quit flag is set: the
+// destructor holds the window's lock while it waits for the thread to end.
+//
+// NewPoints() hands over one set per frame: it takes the change semaphore
+// (count 1), which the drawing thread gives back at the end of every frame,
+// so a caller faster than the frames is paced by them.
+#ifndef _VIEW_WINDOW_H
+#define _VIEW_WINDOW_H
+
+#include "Draw3D.h"
+
+#include <DirectWindow.h>
+#include <Locker.h>
+#include <OS.h>
+#include <Screen.h>
+#include <VTMatrix.h>
+#include <View.h>
+
+#include <atomic>
+
+class BBitmap;
+class BMessage;
+class BStringView;
+class VTPoints;
+class ViewWindow;
+// Test-only access to the private state of both classes; defined by the
+// tests alone.
+struct ViewWindowTester;
+
+// The picture area: it draws nothing itself (the drawing thread owns every
+// pixel) and turns the cloud with the mouse. A drag across one radius turns
+// it by one radian; releasing the button while moving leaves it spinning at
+// half the angular rate of the last movement.
+class VTLView : public BView {
+public:
+	VTLView(BRect frame, ViewWindow* window);
+	virtual ~VTLView();
+
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(
+	    BPoint where, uint32 transit, const BMessage* dragMessage);
+
+private:
+	friend struct ViewWindowTester;
+
+	ViewWindow* fWindow;  // the owner, not owned
+	float fCurrentX;
+	float fCurrentY;
+	bigtime_t fCurrentTime;
+	float fPreviousX;
+	float fPreviousY;
+	bigtime_t fPreviousTime;
+	bool fDragging;
+};
+
+class ViewWindow : public BDirectWindow {
+public:
+	// Builds the window (with its remembered frame, when the settings store
+	// has one), starts the drawing thread and shows the window.
+	ViewWindow(BRect frame);
+	virtual ~ViewWindow();
+
+	// Asks the application to quit as well; the window always agrees.
+	virtual bool QuitRequested();
+	// Called on the display server's thread; takes only the buffer lock.
+	virtual void DirectConnected(direct_buffer_info* info);
+
+	// The drawing thread's function; `data` is the window. Returns 0 once
+	// the quit flag is seen.
+	static int32 DrawingThread(void* data);
+
+	// Takes ownership of a new set to show; null is ignored. Waits while
+	// the set handed over before has not yet been followed by a frame end.
+	void NewPoints(VTPoints* points);
+	// The set shown now, in its own coordinates, or null before the first.
+	// Read without a lock: only NewPoints() replaces it, so the thread that
+	// calls NewPoints() may read it safely.
+	const VTPoints* CurrentPoints() const { return fCurrent; }
+
+private:
+	friend class VTLView;
+	friend struct ViewWindowTester;
+
+	// One frame of the drawing thread, steps 1 to 9.
+	void _DrawFrame();
+	// Step 2: a new bitmap at the drawing view's size. Entered and left with
+	// the buffer lock held; false when the frame had to be abandoned
+	// because the window is going (the buffer lock is then not held).
+	bool _Reconfigure();
+	// Step 4: the rasterizer for the bitmap's pixel format, if any.
+	void _Rasterize();
+	// Part of step 4: a clear of the whole bitmap in place of erasing the
+	// last frame's dots one by one, where that is less work.
+	void _ClearIfCheaper();
+	// Step 6, in two halves around the drawing: the angles advance and the
+	// current set is copied, then a helper thread turns, scales and
+	// projects the copy while the frame is drawn; the second half waits
+	// for the helper and swaps the result in for the next frame.
+	struct NextFrame {
+		VTPoints* transformed = nullptr;
+		BPoint* positions = nullptr;
+		uint32 count = 0;
+		VTMatrix matrix;
+		thread_id helper = -1;
+	};
+	void _StartNextFrame(NextFrame& next);
+	void _FinishNextFrame(NextFrame& next);
+	static int32 _ProjectionThread(void* data);
+	static void _Project(NextFrame& next);
+	// Locks the window in slices, re-checking the quit flag after each
+	// one; false once the flag is set (or the window is gone).
+	bool _LockForDrawing();
+	// The clock of the angles and of the mouse: system_time(), unless a
+	// test has fixed it.
+	bigtime_t _Now() const;
+
+	std::atomic<bool> fQuit;
+	std::atomic<bool> fConnected;
+	thread_id fDrawingThread;
+	BLocker fBufferLock;
+	Draw3D fRecord;
+	VTPoints* fCurrent;
+	BLocker fPointsLock;
+	bool fReconfigure;
+	float fAngleX;
+	float fSpeedX;
+	float fAngleY;
+	float fSpeedY;
+	bigtime_t fLastTime;
+	BScreen fScreen;
+	BBitmap* fBitmap;
+	VTMatrix fBase;
+	VTLView* fView;
+	BStringView* fStatus;
+	sem_id fChangeSemaphore;
+
+	// Negative for the system clock; otherwise the time _Now() gives.
+	std::atomic<bigtime_t> fFixedTime;
+};
+
+#endif

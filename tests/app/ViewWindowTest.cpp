@@ -1,0 +1,658 @@
+#include "ViewWindow.h"
+
+#include "Preferences.h"
+
+#include <Application.h>
+#include <Autolock.h>
+#include <Bitmap.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <StringView.h>
+#include <TestDriver.h>
+#include <TestDriverControls.h>
+#include <VTPoints.h>
+
+#include "../platform/TestThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace driver = BPrivate::TestDriver;
+
+// The window's private state, each part read under the lock that guards it.
+// The frame stepping relies on the buffer lock serving its waiters in
+// order: while a test holds it, the drawing thread waits at the start of a
+// frame, and handing the lock over lets exactly one frame draw.
+struct ViewWindowTester {
+	explicit ViewWindowTester(ViewWindow* window) : w(window) {}
+
+	VTLView* View() const { return w->fView; }
+	BStringView* Status() const { return w->fStatus; }
+
+	// The status line's text and the drawing view's frame, with the window
+	// locked.
+	std::string StatusText() const
+	{
+		BAutolock lock(w);
+		return w->fStatus->Text();
+	}
+	BRect StatusFrame() const
+	{
+		BAutolock lock(w);
+		return w->fStatus->Frame();
+	}
+	BRect ViewFrame() const
+	{
+		BAutolock lock(w);
+		return w->fView->Frame();
+	}
+	int32 Radius() const
+	{
+		BAutolock lock(w);
+		return w->fRecord.radius;
+	}
+
+	// Whether the drawing thread draws into a bitmap of the view's size.
+	bool Ready() const
+	{
+		const BRect frame = ViewFrame();
+		BAutolock lock(w->fBufferLock);
+		return w->fConnected && !w->fReconfigure && w->fBitmap != nullptr
+		       && w->fBitmap->Bounds().Width() == frame.Width()
+		       && w->fBitmap->Bounds().Height() == frame.Height();
+	}
+
+	struct Target {
+		BRect bounds;
+		int32 centerX;
+		int32 centerY;
+		int32 clipCount;
+		clipping_rect clip;
+	};
+	Target ReadTarget() const
+	{
+		BAutolock lock(w->fBufferLock);
+		Target target{w->fBitmap->Bounds(), w->fRecord.centerX,
+		    w->fRecord.centerY, w->fRecord.clipCount, {}};
+		if (w->fRecord.clipCount > 0)
+			target.clip = w->fRecord.clipList[0];
+		return target;
+	}
+
+	struct Motion {
+		float angleX;
+		float angleY;
+		float speedX;
+		float speedY;
+		VTMatrix base;
+	};
+	Motion ReadMotion() const
+	{
+		BAutolock lock(w->fPointsLock);
+		return {w->fAngleX, w->fAngleY, w->fSpeedX, w->fSpeedY, w->fBase};
+	}
+	void SetMotion(float angleX, float angleY, float speedX, float speedY)
+	{
+		BAutolock lock(w->fPointsLock);
+		w->fAngleX = angleX;
+		w->fAngleY = angleY;
+		w->fSpeedX = speedX;
+		w->fSpeedY = speedY;
+	}
+	// The record's count changes under either lock: read it under both.
+	uint32 DrawnCount() const
+	{
+		BAutolock buffer(w->fBufferLock);
+		BAutolock points(w->fPointsLock);
+		return w->fRecord.drawnCount;
+	}
+
+	// Stops the clock where the angles last advanced, so that they change
+	// only when a test moves the clock on.
+	bigtime_t FixClock()
+	{
+		BAutolock lock(w->fPointsLock);
+		w->fFixedTime = w->fLastTime;
+		return w->fLastTime;
+	}
+	void SetClock(bigtime_t time) { w->fFixedTime = time; }
+
+	int32 SemaphoreCount() const
+	{
+		int32 count = 0;
+		get_sem_count(w->fChangeSemaphore, &count);
+		return count;
+	}
+
+	// Frame stepping. Hold() returns once the drawing thread waits at the
+	// start of a frame; Step() lets it draw one frame and returns, holding
+	// the lock again, when that frame's picture is in the bitmap.
+	bool Hold()
+	{
+		w->fBufferLock.Lock();
+		return ThreadWaits();
+	}
+	bool Step()
+	{
+		if (!ThreadWaits())
+			return false;
+		w->fBufferLock.Unlock();
+		w->fBufferLock.Lock();
+		return true;
+	}
+	void Release() { w->fBufferLock.Unlock(); }
+
+	// While held: the bitmap's pixels.
+	uint32 Pixel(int32 x, int32 y) const
+	{
+		const uint8* row = static_cast<const uint8*>(w->fBitmap->Bits())
+		                   + y * w->fBitmap->BytesPerRow();
+		uint32 value;
+		std::memcpy(&value, row + 4 * x, 4);
+		return value & 0x00FFFFFF;
+	}
+	int64 LitPixels() const { return CountLit([](int32, int32) { return true; }); }
+	// While held: lit pixels farther than `slack` from the circle of
+	// `radius` around (x, y).
+	int64 LitOffRing(int32 x, int32 y, float radius, float slack) const
+	{
+		return CountLit([=](int32 px, int32 py) {
+			const float d = std::hypot(float(px - x), float(py - y));
+			return std::fabs(d - radius) > slack;
+		});
+	}
+
+	ViewWindow* w;
+
+	// Waits until a frame has advanced the angles to `time`.
+	bool AdvancedTo(bigtime_t time) const
+	{
+		return vttest::Eventually([&] {
+			BAutolock lock(w->fPointsLock);
+			return w->fLastTime == time;
+		});
+	}
+
+private:
+	template <class Filter>
+	int64 CountLit(Filter filter) const
+	{
+		const BRect bounds = w->fBitmap->Bounds();
+		int64 lit = 0;
+		for (int32 y = 0; y <= int32(bounds.bottom); y++)
+			for (int32 x = 0; x <= int32(bounds.right); x++)
+				lit += Pixel(x, y) != 0 && filter(x, y);
+		return lit;
+	}
+
+	bool ThreadWaits() const
+	{
+		return vttest::Eventually(
+		    [this] { return w->fBufferLock.CountLockRequests() >= 2; });
+	}
+};
+
+namespace {
+
+// White points around a circle of `size` in the plane z = 0: projected
+// without perspective, point 0 lands 0.75 x size radii right of the centre.
+VTPoints* Ring(unsigned int count, float size = 1.0f)
+{
+	return new VTPoints(VTPoints::Circle(count) * VTMatrix::Scale(size));
+}
+
+VTPoints* RandomCloud(unsigned int count)
+{
+	std::vector<float> coords(3 * count);
+	std::vector<rgb_color> colors(count);
+	for (unsigned int i = 0; i < 3 * count; i++)
+		coords[i] = float(std::rand() % 2001 - 1000) / 1000.0f;
+	for (unsigned int i = 0; i < count; i++)
+		colors[i] = make_color(uint8(i), uint8(i >> 8), 200);
+	return new VTPoints(count, coords.data(), colors.data());
+}
+
+// A white dot's centre and edges at depth 0: brightness 1 - 0.375.
+const uint32 s_whiteDotCentre = 0x009F9F9F;
+
+rgb_color WindowPixel(BWindow* window, int32 x, int32 y)
+{
+	rgb_color color = {1, 2, 3, 4};
+	EXPECT_EQ(driver::PixelAt(window, BPoint(x, y), &color), B_OK);
+	return color;
+}
+
+bool IsGrey(rgb_color color, uint8 level)
+{
+	return color.red == level && color.green == level && color.blue == level;
+}
+
+class ViewWindowTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+
+	void SetUp() override
+	{
+		std::string pattern = "/tmp/vtl-viewwin-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+		fFolder = pattern;
+		g_Preferences = new Preferences((fFolder + "/ViewWindow").c_str());
+	}
+
+	void TearDown() override
+	{
+		if (fWindow != nullptr)
+			Close();
+		delete g_Preferences;
+		g_Preferences = nullptr;
+		std::error_code ignored;
+		std::filesystem::remove_all(fFolder, ignored);
+	}
+
+	// Opens the window and waits until the drawing thread draws into a
+	// bitmap of the picture's size.
+	ViewWindowTester Open(BRect frame = BRect(100, 100, 299, 249))
+	{
+		fWindow = new ViewWindow(frame);
+		ViewWindowTester tester(fWindow);
+		EXPECT_TRUE(driver::WaitIdle(fWindow));
+		EXPECT_TRUE(vttest::Eventually([&] { return tester.Ready(); }));
+		return tester;
+	}
+
+	// Quits the window within a bound, as the application does.
+	bool Close()
+	{
+		ViewWindow* window = fWindow;
+		fWindow = nullptr;
+		vttest::ThreadGroup group;
+		group.Run([window] {
+			window->Lock();
+			window->Quit();
+		});
+		return group.JoinAll();
+	}
+
+	// Point 0 of a Ring, drawn with the angles at 0.
+	static BPoint RingStart(const ViewWindowTester::Target& target,
+	    int32 radius)
+	{
+		return BPoint(float(target.centerX + int32(0.75f * float(radius))),
+		    float(target.centerY));
+	}
+
+	std::string fFolder;
+	ViewWindow* fWindow = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewWindowTest, ShowsANewSetFromTheSecondFrameOn)
+{
+	ViewWindowTester tester = Open();
+	EXPECT_EQ(tester.StatusText(), "");
+	const ViewWindowTester::Target target = tester.ReadTarget();
+	const BPoint dot = RingStart(target, tester.Radius());
+	EXPECT_TRUE(IsGrey(WindowPixel(fWindow, int32(dot.x), int32(dot.y)), 0));
+	tester.FixClock();
+
+	ASSERT_TRUE(tester.Hold());
+	EXPECT_EQ(tester.LitPixels(), 0);
+	fWindow->NewPoints(Ring(1200));
+	EXPECT_EQ(tester.StatusText(), "1200 points");
+	// The first frame after the hand-over still draws the positions of
+	// the frame before: none.
+	ASSERT_TRUE(tester.Step());
+	EXPECT_EQ(tester.LitPixels(), 0);
+	ASSERT_TRUE(tester.Step());
+	EXPECT_GT(tester.LitPixels(), 0);
+	EXPECT_EQ(tester.LitOffRing(target.centerX, target.centerY,
+	              dot.x - float(target.centerX), 3.0f),
+	    0);
+	EXPECT_EQ(tester.Pixel(int32(dot.x), int32(dot.y)), s_whiteDotCentre);
+	EXPECT_EQ(tester.Pixel(target.centerX, target.centerY), 0u);
+	tester.Release();
+
+	// The window shows the bitmap and the status line.
+	std::string shown;
+	EXPECT_EQ(driver::PeerLabel(tester.Status(), &shown), B_OK);
+	EXPECT_EQ(shown, "1200 points");
+	ASSERT_TRUE(vttest::Eventually([&] {
+		driver::WaitIdle(fWindow);
+		return IsGrey(WindowPixel(fWindow, int32(dot.x), int32(dot.y)), 0x9F);
+	}));
+	EXPECT_TRUE(IsGrey(WindowPixel(fWindow, target.centerX, target.centerY), 0));
+}
+
+// Each frame shows only its own dots: those of the frame before are erased
+// one by one, or, when that would take more writes than the picture has
+// pixels, by clearing the whole bitmap. Sets this large are also turned
+// and projected by a helper thread.
+TEST_F(ViewWindowTest, EachFrameLeavesNoDotsOfTheFrameBefore)
+{
+	struct Case {
+		const char* name;
+		unsigned int count;
+	};
+	const Case cases[] = {
+	    {"erased dot by dot", 1200},
+	    {"cleared at once", 250000},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ViewWindowTester tester = Open();
+		tester.FixClock();
+		const ViewWindowTester::Target target = tester.ReadTarget();
+		const float ring = 0.75f * float(tester.Radius());
+
+		ASSERT_TRUE(tester.Hold());
+		fWindow->NewPoints(Ring(c.count));
+		ASSERT_TRUE(tester.Step());
+		ASSERT_TRUE(tester.Step());
+		const BPoint dot = RingStart(target, tester.Radius());
+		EXPECT_EQ(tester.Pixel(int32(dot.x), int32(dot.y)), s_whiteDotCentre);
+		EXPECT_EQ(tester.LitOffRing(target.centerX, target.centerY, ring, 3), 0);
+
+		// A ring of half the size replaces it.
+		fWindow->NewPoints(Ring(1200, 0.5f));
+		ASSERT_TRUE(tester.Step());
+		ASSERT_TRUE(tester.Step());
+		EXPECT_GT(tester.LitPixels(), 0);
+		EXPECT_EQ(tester.LitOffRing(
+		              target.centerX, target.centerY, 0.5f * ring, 3),
+		    0);
+
+		// An empty set erases everything.
+		fWindow->NewPoints(new VTPoints());
+		EXPECT_EQ(tester.StatusText(), "0 points");
+		ASSERT_TRUE(tester.Step());
+		ASSERT_TRUE(tester.Step());
+		EXPECT_EQ(tester.LitPixels(), 0);
+		tester.Release();
+		ASSERT_TRUE(Close());
+	}
+}
+
+TEST_F(ViewWindowTest, ANullSetIsIgnored)
+{
+	ViewWindowTester tester = Open();
+	ASSERT_TRUE(tester.Hold());
+	VTPoints* ring = Ring(1200);
+	fWindow->NewPoints(ring);
+	// A null set neither takes the hand-over nor replaces the set: were it
+	// to wait for a frame end, it would wait for the held drawing thread.
+	vttest::ThreadGroup group;
+	group.Run([this] { fWindow->NewPoints(nullptr); });
+	EXPECT_TRUE(group.JoinAll());
+	tester.Release();
+	EXPECT_EQ(fWindow->CurrentPoints(), ring);
+	EXPECT_EQ(tester.StatusText(), "1200 points");
+}
+
+TEST_F(ViewWindowTest, ResizingRebuildsTheBitmapAtTheNewSize)
+{
+	ViewWindowTester tester = Open();
+	fWindow->NewPoints(Ring(1200));
+
+	ASSERT_EQ(driver::UserResize(fWindow, 399, 299), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	ASSERT_TRUE(vttest::Eventually([&] { return tester.Ready(); }));
+	tester.SetMotion(0.0f, 0.0f, 0.0f, 0.0f);
+
+	// The picture fills the window above the 14-unit status line.
+	const BRect frame = tester.ViewFrame();
+	EXPECT_EQ(frame, BRect(0, 0, 399, 285));
+	EXPECT_EQ(tester.StatusFrame(), BRect(0, 286, 399, 299));
+	const float width = frame.Width();
+	const float height = frame.Height();
+	const int32 radius = tester.Radius();
+	EXPECT_EQ(radius, int32(0.45f * std::min(width, height)));
+	const ViewWindowTester::Target target = tester.ReadTarget();
+	EXPECT_EQ(target.bounds, BRect(0, 0, width, height));
+	EXPECT_EQ(target.centerX, int32(width * 0.5f));
+	EXPECT_EQ(target.centerY, int32(height * 0.5f));
+	ASSERT_EQ(target.clipCount, 1);
+	EXPECT_EQ(target.clip.left, 0);
+	EXPECT_EQ(target.clip.top, 0);
+	EXPECT_EQ(target.clip.right, int32(width) - 1);
+	EXPECT_EQ(target.clip.bottom, int32(height) - 1);
+
+	// Two frames later the cloud is drawn at the new scale, and nothing of
+	// the old one is left.
+	ASSERT_TRUE(tester.Hold());
+	ASSERT_TRUE(tester.Step());
+	ASSERT_TRUE(tester.Step());
+	const BPoint dot = RingStart(target, radius);
+	EXPECT_EQ(tester.Pixel(int32(dot.x), int32(dot.y)), s_whiteDotCentre);
+	EXPECT_EQ(tester.LitOffRing(target.centerX, target.centerY,
+	              0.75f * float(radius), 3.0f),
+	    0);
+	tester.Release();
+}
+
+TEST_F(ViewWindowTest, MouseDownStopsTheSpinAndFoldsTheAnglesIntoTheBase)
+{
+	ViewWindowTester tester = Open();
+	tester.SetMotion(0.3f, 0.4f, 1.0f, 1.2f);
+	VTMatrix expected;
+	expected *= VTMatrix::RotateY(0.4f);
+	expected *= VTMatrix::RotateX(0.3f);
+
+	ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(50, 50)), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	const ViewWindowTester::Motion motion = tester.ReadMotion();
+	EXPECT_EQ(motion.speedX, 0.0f);
+	EXPECT_EQ(motion.speedY, 0.0f);
+	EXPECT_EQ(motion.angleX, 0.0f);
+	EXPECT_EQ(motion.angleY, 0.0f);
+	for (int i = 0; i < 12; i++)
+		EXPECT_FLOAT_EQ(motion.base.Elements()[i], expected.Elements()[i]);
+	ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(50, 50)), B_OK);
+}
+
+TEST_F(ViewWindowTest, ADragOfOneRadiusTurnsByOneRadian)
+{
+	struct Case {
+		const char* name;
+		float dx;  // in radii
+		float dy;
+	};
+	const Case cases[] = {
+	    {"right", 1.0f, 0.0f},
+	    {"down", 0.0f, 1.0f},
+	    {"up and half left", -0.5f, -1.0f},
+	};
+	ViewWindowTester tester = Open(BRect(100, 100, 499, 399));
+	const float radius = float(tester.Radius());
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const BPoint start(200, 140);
+		ASSERT_EQ(driver::MouseDown(tester.View(), start), B_OK);
+		// Two steps: the turn adds up over the events of the drag.
+		const BPoint half(start.x + 0.5f * c.dx * radius,
+		    start.y + 0.5f * c.dy * radius);
+		const BPoint end(start.x + c.dx * radius, start.y + c.dy * radius);
+		ASSERT_EQ(driver::MouseMove(tester.View(), half), B_OK);
+		ASSERT_EQ(driver::MouseMove(tester.View(), end), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		const ViewWindowTester::Motion motion = tester.ReadMotion();
+		// Horizontal motion turns about Y, vertical motion about X.
+		EXPECT_NEAR(motion.angleY, c.dx, 1e-5);
+		EXPECT_NEAR(motion.angleX, c.dy, 1e-5);
+		ASSERT_EQ(driver::MouseUp(tester.View(), end), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+	}
+}
+
+// The release comes `hold` microseconds after the last move, which came
+// 10 ms after the one before: the spin is taken over those two events.
+TEST_F(ViewWindowTest, AReleaseSpinsAtHalfTheRateOfTheLastMovement)
+{
+	struct Case {
+		const char* name;
+		bigtime_t hold;
+		bool spins;
+	};
+	const Case cases[] = {
+	    {"quick flick", 10000, true},
+	    {"half a second over both events", 490000, true},
+	    {"held still a little longer", 490001, false},
+	};
+	ViewWindowTester tester = Open(BRect(100, 100, 499, 399));
+	const float radius = float(tester.Radius());
+	fWindow->NewPoints(Ring(100));
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		bigtime_t now = tester.FixClock();
+		const BPoint start(100, 100);
+		ASSERT_EQ(driver::MouseDown(tester.View(), start), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		tester.SetClock(now += 10000);
+		ASSERT_EQ(driver::MouseMove(tester.View(), BPoint(110, 104)), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		tester.SetClock(now += 10000);
+		const BPoint last(130, 94);
+		ASSERT_EQ(driver::MouseMove(tester.View(), last), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		tester.SetClock(now += c.hold);
+		ASSERT_EQ(driver::MouseUp(tester.View(), last), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		ASSERT_TRUE(tester.AdvancedTo(now));
+
+		const ViewWindowTester::Motion released = tester.ReadMotion();
+		const float dt = float(10000 + c.hold);
+		const float speedX = c.spins ? (-10.0f / radius) * 1e6f / dt : 0.0f;
+		const float speedY = c.spins ? (20.0f / radius) * 1e6f / dt : 0.0f;
+		EXPECT_FLOAT_EQ(released.speedX, speedX);
+		EXPECT_FLOAT_EQ(released.speedY, speedY);
+
+		// One second on, the cloud has turned by half the speed.
+		tester.SetClock(now + 1000000);
+		ASSERT_TRUE(tester.AdvancedTo(now + 1000000));
+		const ViewWindowTester::Motion later = tester.ReadMotion();
+		EXPECT_NEAR(later.angleX - released.angleX, 0.5f * speedX, 1e-5);
+		EXPECT_NEAR(later.angleY - released.angleY, 0.5f * speedY, 1e-5);
+	}
+}
+
+TEST_F(ViewWindowTest, ASecondQuickHandOverWaitsForAFrameEnd)
+{
+	ViewWindowTester tester = Open();
+	ASSERT_TRUE(tester.Hold());
+	fWindow->NewPoints(Ring(10));
+	EXPECT_EQ(tester.SemaphoreCount(), 0);
+
+	vttest::ThreadGroup group;
+	group.Run([this] { fWindow->NewPoints(Ring(20)); });
+	// The second call waits on the semaphore while no frame ends.
+	EXPECT_TRUE(vttest::Eventually([&] { return tester.SemaphoreCount() < 0; }));
+	EXPECT_EQ(tester.StatusText(), "10 points");
+	EXPECT_FALSE(group.WaitForFinished(1, std::chrono::milliseconds(50)));
+
+	tester.Release();
+	EXPECT_TRUE(group.JoinAll());
+	EXPECT_EQ(tester.StatusText(), "20 points");
+	EXPECT_EQ(fWindow->CurrentPoints()->CountPoints(), 20u);
+	// The semaphore never counts more than one hand-over.
+	EXPECT_TRUE(vttest::Eventually([&] { return tester.SemaphoreCount() == 1; }));
+	snooze(50000);
+	EXPECT_EQ(tester.SemaphoreCount(), 1);
+}
+
+TEST_F(ViewWindowTest, KeepsItsFrameInTheSettingsStore)
+{
+	BMessage stored('RecP');
+	stored.AddRect("rect", BRect(150, 120, 549, 419));
+	g_Preferences->AddPref(&stored, "3D View", 0);
+	ASSERT_EQ(g_Preferences->CountPending(), -1);
+
+	Open(BRect(200, 200, 400, 400));
+	EXPECT_EQ(fWindow->Frame(), BRect(150, 120, 549, 419));
+	EXPECT_STREQ(fWindow->Title(), "3D View");
+	fWindow->Lock();
+	fWindow->ResizeTo(299, 199);
+	const BRect frame = fWindow->Frame();
+	fWindow->Unlock();
+
+	ASSERT_TRUE(Close());
+	EXPECT_EQ(g_Preferences->CountPending(), -1);
+	BMessage* entry = g_Preferences->FindPref("3D View", 0);
+	ASSERT_NE(entry, nullptr);
+	EXPECT_EQ(entry->what, uint32('RecP'));
+	BRect kept;
+	EXPECT_EQ(entry->FindRect("rect", &kept), B_OK);
+	EXPECT_EQ(kept, frame);
+	delete entry;
+}
+
+TEST_F(ViewWindowTest, QuitsWhileTheThreadDraws)
+{
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		ViewWindowTester tester = Open();
+		fWindow->NewPoints(RandomCloud(200000));
+		fWindow->NewPoints(RandomCloud(200000));
+		ASSERT_TRUE(vttest::Eventually([&] { return tester.DrawnCount() > 0; }));
+		// Mouse events keep the window's lock busy as well.
+		ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(20, 20)), B_OK);
+		ASSERT_EQ(driver::MouseMove(tester.View(), BPoint(60, 30)), B_OK);
+		EXPECT_TRUE(Close());
+		EXPECT_EQ(g_Preferences->CountPending(), 0);
+		driver::WaitIdle();
+	}
+}
+
+namespace {
+
+// An application that notes the quit request it gets.
+class QuitNotingApp : public BApplication {
+public:
+	explicit QuitNotingApp(std::shared_ptr<std::atomic<bool>> asked)
+	    : BApplication("application/x-vnd.AKelmon-Vantrel.ViewWindowTest"),
+	      fAsked(std::move(asked))
+	{
+	}
+	bool QuitRequested() override
+	{
+		*fAsked = true;
+		return true;
+	}
+
+private:
+	std::shared_ptr<std::atomic<bool>> fAsked;
+};
+
+} // namespace
+
+TEST_F(ViewWindowTest, AQuitRequestAlsoAsksTheApplicationToQuit)
+{
+	// The application runs on a thread of its own, which builds it too.
+	auto asked = std::make_shared<std::atomic<bool>>(false);
+	auto running = std::make_shared<std::atomic<bool>>(false);
+	vttest::ThreadGroup group;
+	group.Run([asked, running] {
+		QuitNotingApp app(asked);
+		*running = app.InitCheck() == B_OK;
+		app.Run();
+	});
+	ASSERT_TRUE(vttest::Eventually([&] { return running->load(); }));
+
+	Open();
+	const BMessenger window(fWindow);
+	fWindow = nullptr;
+	// The window agrees and goes; the application is asked in turn.
+	ASSERT_EQ(window.SendMessage(B_QUIT_REQUESTED), B_OK);
+	EXPECT_TRUE(group.JoinAll());
+	EXPECT_TRUE(*asked);
+	EXPECT_TRUE(vttest::Eventually([&] { return !window.IsValid(); }));
+	EXPECT_EQ(g_Preferences->CountPending(), 0);
+}
