@@ -61,3 +61,6 @@ function(vtl_add_resources target)
 		set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${depends})
 	endif()
 endfunction()
+
+# Program identities are resources too.
+include(${CMAKE_CURRENT_LIST_DIR}/AppIdentity.cmake)

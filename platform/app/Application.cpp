@@ -1,10 +1,15 @@
 #include <Application.h>
 
+#include "AppLauncher.h"
+#include "AppRegistry.h"
 #include "LooperLock.h"
 #include "RemoteListener.h"
+#include "../interface/server/DisplayServer.h"
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <Roster.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <strings.h>
@@ -43,13 +48,15 @@ bool IsApplicationSignature(const char* signature)
 } // namespace
 
 BApplication::BApplication(const char* signature)
-    : BLooper("application"), fInitStatus(B_NO_INIT)
+    : BLooper("application"), fInitStatus(B_NO_INIT),
+      fFlags(B_MULTIPLE_LAUNCH), fCarriesSignature(false)
 {
 	_Init(signature);
 }
 
 BApplication::BApplication(const char* signature, status_t* error)
-    : BLooper("application"), fInitStatus(B_NO_INIT)
+    : BLooper("application"), fInitStatus(B_NO_INIT),
+      fFlags(B_MULTIPLE_LAUNCH), fCarriesSignature(false)
 {
 	_Init(signature);
 	if (error != nullptr)
@@ -63,28 +70,108 @@ void BApplication::_Init(const char* signature)
 		return;
 	}
 	fSignature = signature;
-	std::lock_guard<std::mutex> guard(s_appLock);
-	if (be_app != nullptr) {
-		// A program has one application object; the first one stays.
-		fInitStatus = B_ALREADY_RUNNING;
-		return;
+	{
+		std::lock_guard<std::mutex> guard(s_appLock);
+		if (be_app != nullptr) {
+			// A program has one application object; the first one stays.
+			fInitStatus = B_ALREADY_RUNNING;
+			return;
+		}
+		be_app = this;
+		be_app_messenger = BMessenger(nullptr, this);
+		fInitStatus = B_OK;
 	}
-	be_app = this;
-	be_app_messenger = BMessenger(nullptr, this);
-	fInitStatus = B_OK;
+	if (!_RegisterOrHandOver())
+		fInitStatus = B_ALREADY_RUNNING;
+}
+
+bool BApplication::_RegisterOrHandOver()
+{
+	using BPrivate::AppLauncher;
+	using BPrivate::AppRegistry;
+
+	std::string path = AppLauncher::OwnExecutable();
+	std::string carried;
+	uint32 flags = B_MULTIPLE_LAUNCH;
+	fCarriesSignature = AppRegistry::ReadIdentity(path, &carried, &flags)
+	                    && strcasecmp(carried.c_str(), fSignature.c_str()) == 0;
+	if (fCarriesSignature)
+		fFlags = flags;
+
+	// Arguments count as launch messages only for a program that carries
+	// its identity: a bare tool that builds an application object (a test
+	// runner, say) takes its command line for itself.
+	std::vector<BMessage> messages;
+	std::vector<std::string> arguments = AppLauncher::OwnArguments();
+	if (fCarriesSignature && arguments.size() > 1) {
+		BMessage argv(B_ARGV_RECEIVED);
+		argv.AddInt32("argc", static_cast<int32>(arguments.size()));
+		for (const std::string& argument : arguments)
+			argv.AddString("argv", argument.c_str());
+		char folder[4096];
+		if (getcwd(folder, sizeof(folder)) != nullptr)
+			argv.AddString("cwd", folder);
+		messages.push_back(argv);
+	}
+	for (BMessage& message : AppLauncher::TakeLaunchMessages())
+		messages.push_back(message);
+
+	// The check for a running instance and this one's registration are one
+	// step for all programs of the signature, so two started together
+	// cannot both believe they are the first.
+	int lock = AppRegistry::Lock(fSignature.c_str());
+	AppRegistry::Running running;
+	if ((fFlags & B_LAUNCH_MASK) != B_MULTIPLE_LAUNCH
+	    && AppRegistry::FindRunning(
+	           fSignature.c_str(), &running, current_team())
+	           == B_OK) {
+		AppRegistry::Unlock(lock);
+		BMessenger target;
+		target.SetTo(running.team, running.looperToken, running.handlerToken);
+		for (BMessage& message : messages)
+			target.SendMessage(&message, BMessenger(), 2000000);
+		BMessage activate(B_APP_ACTIVATED);
+		activate.AddBool("active", true);
+		target.SendMessage(&activate, BMessenger(), 2000000);
+		return false;
+	}
 	// From its first application object on, the program can be reached by
 	// other programs of the user. A program that cannot listen still runs;
 	// it is only unreachable from outside.
 	BPrivate::RemoteListener::Start();
+	AppRegistry::Running self;
+	self.signature = fSignature;
+	self.path = path;
+	self.flags = fFlags;
+	self.team = current_team();
+	self.looperToken = be_app_messenger.LooperToken();
+	self.handlerToken = be_app_messenger.HandlerToken();
+	// Unregistered, the program runs all the same; it is only not found.
+	AppRegistry::AddRunning(self);
+	AppRegistry::Unlock(lock);
+	if (fCarriesSignature)
+		AppRegistry::SetProgramFile(fSignature.c_str(), path.c_str());
+	fLaunchMessages = std::move(messages);
+	return true;
 }
 
 BApplication::~BApplication()
 {
-	std::lock_guard<std::mutex> guard(s_appLock);
-	if (be_app == this) {
-		be_app = nullptr;
-		be_app_messenger = BMessenger();
+	bool wasTheApplication = false;
+	{
+		std::lock_guard<std::mutex> guard(s_appLock);
+		if (be_app == this && fInitStatus == B_OK)
+			BPrivate::AppRegistry::RemoveRunning();
+		if (be_app == this) {
+			be_app = nullptr;
+			be_app_messenger = BMessenger();
+			wasTheApplication = true;
+		}
 	}
+	// The program is ending: its display goes first at exit, while Qt's
+	// globals still live.
+	if (wasTheApplication && fRunCalled)
+		BPrivate::DisplayServer::ShutdownFirstAtExit();
 }
 
 thread_id BApplication::Run()
@@ -93,9 +180,15 @@ thread_id BApplication::Run()
 		return fInitStatus;
 	if (fRunCalled)
 		return B_ALREADY_RUNNING;
-	// Ahead of anything posted before Run(): the loop starts with it.
+	// Ahead of anything posted before Run(): the loop starts with the
+	// launch messages, in the order they came, then ReadyToRun().
 	_Enqueue(
 	    std::make_unique<BMessage>(B_READY_TO_RUN), B_PREFERRED_TOKEN, true);
+	for (auto message = fLaunchMessages.rbegin();
+	     message != fLaunchMessages.rend(); ++message) {
+		_Enqueue(std::make_unique<BMessage>(*message), B_PREFERRED_TOKEN, true);
+	}
+	fLaunchMessages.clear();
 	_TakeOverCallingThread();
 	_Loop();
 	return Thread();
@@ -125,6 +218,30 @@ void BApplication::ArgvReceived(int32 /*argc*/, char** /*argv*/) {}
 void BApplication::RefsReceived(BMessage* /*message*/) {}
 
 void BApplication::AboutRequested() {}
+
+void BApplication::AppActivated(bool /*active*/) {}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	if (fInitStatus != B_OK)
+		return fInitStatus;
+	app_info result;
+	result.thread = fRunCalled ? Thread() : -1;
+	result.team = current_team();
+	result.flags = fFlags;
+	std::string path = BPrivate::AppLauncher::OwnExecutable();
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return B_ERROR;
+	std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+	result.ref = entry_ref(folder.c_str(), path.c_str() + slash + 1);
+	std::strncpy(
+	    result.signature, fSignature.c_str(), sizeof(result.signature) - 1);
+	*info = result;
+	return B_OK;
+}
 
 void BApplication::MessageReceived(BMessage* message)
 {
@@ -165,6 +282,12 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	case B_ABOUT_REQUESTED:
 		AboutRequested();
 		break;
+	case B_APP_ACTIVATED: {
+		bool active = true;
+		message->FindBool("active", &active);
+		AppActivated(active);
+		break;
+	}
 	default:
 		BLooper::DispatchMessage(message, handler);
 		break;
@@ -215,7 +338,6 @@ status_t BApplication::_FindBySignature(
 	if (!IsApplicationSignature(signature))
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> guard(s_appLock);
-	// Other programs are found through the roster in a later step.
 	if (be_app == nullptr
 	    || strcasecmp(be_app->fSignature.c_str(), signature) != 0)
 		return B_BAD_TEAM_ID;

@@ -7,6 +7,17 @@
 // the one application object while it exists, and be_app_messenger
 // addresses it.
 //
+// Building the application object registers the program with the roster
+// (Roster.h): as running, and as the program file of its signature when
+// the file carries that signature in its resources. Such a program also
+// gets its launch messages: the roster's initial messages and, when it was
+// given arguments, B_ARGV_RECEIVED; they are handled before ReadyToRun().
+// A program whose file flags it B_SINGLE_LAUNCH or B_EXCLUSIVE_LAUNCH,
+// started while another instance of its signature runs, hands its launch
+// messages to that instance and activates it instead (B_APP_ACTIVATED);
+// its own InitCheck() then gives B_ALREADY_RUNNING, so that Run() returns
+// at once and the program ends when main returns.
+//
 // The application knows the windows of the program (loopers that register
 // themselves); its default QuitRequested() asks each of them to quit and
 // agrees only when all do.
@@ -14,14 +25,17 @@
 #define _APPLICATION_H
 
 #include <Looper.h>
+#include <Message.h>
 #include <Messenger.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class BMessage;
 class BWindow;
+struct app_info;
 
 class BApplication : public BLooper {
 public:
@@ -49,6 +63,12 @@ public:
 	virtual void ArgvReceived(int32 argc, char** argv);
 	virtual void RefsReceived(BMessage* message);
 	virtual void AboutRequested();
+	// B_APP_ACTIVATED: the program was brought to the front (or left it).
+	virtual void AppActivated(bool active);
+
+	// This program as the roster knows it: its signature, its file, its
+	// team, its launch flags and the thread of its loop (-1 before Run()).
+	status_t GetAppInfo(app_info* info) const;
 
 	virtual void MessageReceived(BMessage* message);
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
@@ -61,6 +81,9 @@ private:
 	friend class BWindow;
 
 	void _Init(const char* signature);
+	// Takes the launch messages, hands them over to a running instance or
+	// registers this one; false when they were handed over.
+	bool _RegisterOrHandOver();
 	void _AddWindow(BLooper* window);
 	void _RemoveWindow(BLooper* window);
 	// Asks every window to quit; false as soon as one refuses.
@@ -75,6 +98,10 @@ private:
 	status_t fInitStatus;
 	mutable std::mutex fWindowsLock;
 	std::vector<BLooper*> fWindows;
+	uint32 fFlags;
+	bool fCarriesSignature;
+	// Handled before ReadyToRun(); emptied by Run().
+	std::vector<BMessage> fLaunchMessages;
 };
 
 extern BApplication* be_app;

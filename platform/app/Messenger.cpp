@@ -1,5 +1,6 @@
 #include <Messenger.h>
 
+#include "AppRegistry.h"
 #include "LocalReplyTarget.h"
 #include "LooperLock.h"
 #include "RemotePort.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <strings.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -67,10 +69,27 @@ status_t BMessenger::SetTo(const char* signature, team_id team)
 	SetTo(-1, B_NULL_TOKEN, B_NULL_TOKEN);
 	if (signature == nullptr)
 		return B_BAD_VALUE;
-	// Only this program's own application can be found for now.
-	if (team >= 0 && team != current_team())
+	// This program's own application is found without the registry.
+	status_t own = BApplication::_FindBySignature(signature, this);
+	if (own == B_BAD_VALUE)
+		return own;
+	if (own == B_OK) {
+		if (team < 0 || team == current_team())
+			return B_OK;
+		SetTo(-1, B_NULL_TOKEN, B_NULL_TOKEN);
+	}
+	if (team == current_team())
 		return B_BAD_TEAM_ID;
-	return BApplication::_FindBySignature(signature, this);
+	BPrivate::AppRegistry::Running running;
+	status_t status = team < 0
+	                      ? BPrivate::AppRegistry::FindRunning(
+	                          signature, &running, current_team())
+	                      : BPrivate::AppRegistry::FindRunning(team, &running);
+	if (status != B_OK
+	    || strcasecmp(running.signature.c_str(), signature) != 0)
+		return B_BAD_TEAM_ID;
+	SetTo(running.team, running.looperToken, running.handlerToken);
+	return B_OK;
 }
 
 status_t BMessenger::SetTo(const BHandler* handler, const BLooper* looper)

@@ -192,12 +192,9 @@ bool Listener::_Deliver(Reader& reader)
 {
 	const RemotePort::Header& header = reader.header;
 	const char* body = reader.buffer.data() + RemotePort::kHeaderSize;
-	ssize_t bodySize = static_cast<ssize_t>(header.bodySize);
 	auto message = std::make_unique<BMessage>();
-	// The flattened form is canonical, so a body that holds anything but
-	// exactly one message is malformed.
-	if (message->Unflatten(body, bodySize) != B_OK
-	    || message->FlattenedSize() != bodySize)
+	if (RemotePort::DecodeBody(header, body, header.bodySize, message.get())
+	    != B_OK)
 		return false;
 	if ((header.flags & RemotePort::kIsReply) != 0)
 		RemoteReplyTarget::MarkAsReceivedReply(*message);

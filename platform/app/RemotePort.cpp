@@ -191,6 +191,21 @@ status_t RemotePort::DecodeHeader(const char* bytes, Header* header)
 	return B_OK;
 }
 
+status_t RemotePort::DecodeBody(
+    const Header& header, const char* body, size_t size, BMessage* message)
+{
+	if (message == nullptr || (body == nullptr && size != 0)
+	    || size != header.bodySize)
+		return B_BAD_DATA;
+	BMessage result;
+	ssize_t bodySize = static_cast<ssize_t>(size);
+	if (result.Unflatten(body, bodySize) != B_OK
+	    || result.FlattenedSize() != bodySize)
+		return B_BAD_DATA;
+	*message = result;
+	return B_OK;
+}
+
 status_t RemotePort::BuildFrame(
     Header header, const BMessage* message, std::vector<char>* frame)
 {

@@ -84,6 +84,12 @@ public:
 	// Reads and checks a header: B_BAD_DATA for a wrong magic, version,
 	// kind or flag, or a size past kMaxFrameSize.
 	static status_t DecodeHeader(const char* bytes, Header* header);
+	// Reads the body of a message frame whose header was decoded: exactly
+	// one flattened message of header.bodySize bytes, in its canonical form
+	// (so that nothing hides after it). B_BAD_DATA otherwise; `message` is
+	// then left as it was.
+	static status_t DecodeBody(
+	    const Header& header, const char* body, size_t size, BMessage* message);
 	// The header followed by the flattened message; the header's body size
 	// is filled in. B_BAD_VALUE when the frame would be too large.
 	static status_t BuildFrame(

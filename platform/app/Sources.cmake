@@ -22,3 +22,11 @@ list(APPEND PLATFORM_SOURCES
 	app/RemoteReplyTarget.cpp
 	app/TokenSpace.cpp
 )
+
+# The roster: program identities, the registry of programs and launching.
+list(APPEND PLATFORM_SOURCES
+	app/AppFileInfo.cpp
+	app/AppLauncher.cpp
+	app/AppRegistry.cpp
+	app/Roster.cpp
+)

@@ -31,6 +31,8 @@ const char kUsage[]
       "                              --string TEXT  the text and a NUL\n"
       "                              --int32 N      4 bytes, little-endian\n"
       "                              --file PATH    the bytes of PATH\n"
+      "                              --hex DIGITS   the bytes the hex digits\n"
+      "                                             spell, two per byte\n"
       "  --remove TYPE ID          remove a resource\n"
       "  --list                    print every resource as TYPE ID SIZE NAME\n"
       "  --help                    print this text\n"
@@ -108,11 +110,24 @@ int ReadValue(const char* kind, const char* value, std::vector<char>* bytes)
 		bytes->clear();
 		for (int shift = 0; shift < 32; shift += 8)
 			bytes->push_back(char(bits >> shift));
+	} else if (strcmp(kind, "--hex") == 0) {
+		// Binary records (a version, a flattened message) come from build
+		// scripts that cannot write NUL bytes themselves.
+		size_t length = strlen(value);
+		if (length % 2 != 0
+		    || strspn(value, "0123456789abcdefABCDEF") != length)
+			return Usage("--hex needs an even number of hex digits");
+		bytes->clear();
+		for (size_t i = 0; i < length; i += 2) {
+			char pair[3] = {value[i], value[i + 1], '\0'};
+			bytes->push_back(char(strtoul(pair, nullptr, 16)));
+		}
 	} else if (strcmp(kind, "--file") == 0) {
 		if (!ReadWholeFile(value, bytes))
 			return Fail(value, "cannot be read");
 	} else {
-		return Usage("the value's kind must be --string, --int32 or --file");
+		return Usage(
+		    "the value's kind must be --string, --int32, --hex or --file");
 	}
 	return 0;
 }

@@ -1,0 +1,289 @@
+// A stand-in for the documentation browser, for the tests of the link to
+// it. It carries the browser's signature and answers its scripting
+// conversation:
+//   'Open' with "Name"   'RPLY' with "Messenger", the documentation's
+//                        handler, when the name is the known one; 'NONE'
+//                        otherwise
+//   'PSET' "Active"      recorded, answered 'RPLY'
+//   'PGET' "Book"        'RPLY' with "result", the book shown now
+//   'PSET' "Book", "Index", "Topic" with the string "data"
+//                        'RPLY' with "error" 0, or B_ERROR when refused
+//
+// Everything it gets is appended, one line per message, to the file
+// "record" beside its executable: "Hide", "Ready" (its ReadyToRun),
+// "Activated", "Open <name>", "PSET <property> <data>", "PGET <property>".
+// The file "config" beside it, when present, changes its answers, one
+// word and an optional value a line:
+//   book NAME        the book shown at start (default: none)
+//   known NAME       the documentation it knows (default: the toolkit's)
+//   refuse PROPERTY  refuse to set "Book", "Index" or "Topic"
+//   noerror          answer every set without an "error" field
+//   noresult         answer 'PGET' without "result"
+//   nomessenger      answer 'Open' with 'RPLY' but no "Messenger"
+//   mute WHAT        never answer 'Open' or the property WHAT
+// It quits on B_QUIT_REQUESTED, and on its own after a while without a
+// message, so a failed test never leaves it behind.
+#include <AppDefs.h>
+#include <Application.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kSignature[] = "application/x.vnd-AKelmon.Quorbel";
+const auto kIdleLimit = std::chrono::seconds(20);
+
+std::atomic<int64> s_lastContact{0};
+
+int64 Now()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(
+	    std::chrono::steady_clock::now().time_since_epoch())
+	    .count();
+}
+
+std::string OwnFolder()
+{
+	char path[4096];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return ".";
+	std::string text(path, static_cast<size_t>(length));
+	return text.substr(0, text.rfind('/'));
+}
+
+struct Config {
+	std::string book;
+	std::string known = "VTL Toolkit Documentation";
+	std::set<std::string> refused;
+	std::set<std::string> muted;
+	bool noError = false;
+	bool noResult = false;
+	bool noMessenger = false;
+};
+
+Config ReadConfig(const std::string& path)
+{
+	Config config;
+	std::ifstream in(path);
+	std::string line;
+	while (std::getline(in, line)) {
+		std::string word = line.substr(0, line.find(' '));
+		std::string value
+		    = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+		if (word == "book")
+			config.book = value;
+		else if (word == "known")
+			config.known = value;
+		else if (word == "refuse")
+			config.refused.insert(value);
+		else if (word == "mute")
+			config.muted.insert(value);
+		else if (word == "noerror")
+			config.noError = true;
+		else if (word == "noresult")
+			config.noResult = true;
+		else if (word == "nomessenger")
+			config.noMessenger = true;
+	}
+	return config;
+}
+
+class Recorder {
+public:
+	explicit Recorder(std::string path) : fPath(std::move(path)) {}
+
+	// One write per line with O_APPEND, so a reader never sees half of one.
+	void Add(const std::string& line) const
+	{
+		int fd = open(fPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+		if (fd < 0)
+			return;
+		std::string text = line + "\n";
+		if (write(fd, text.data(), text.size()) < 0) {
+			// The test sees the missing line.
+		}
+		close(fd);
+	}
+
+private:
+	std::string fPath;
+};
+
+// The handler of the toolkit's documentation.
+class Documentation : public BHandler {
+public:
+	Documentation(const Config& config, const Recorder& recorder)
+	    : BHandler("documentation"), fConfig(config), fRecorder(recorder),
+	      fBook(config.book)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		s_lastContact = Now();
+		int32 index = 0;
+		BMessage specifier;
+		int32 form = 0;
+		const char* property = nullptr;
+		if ((message->what != B_SET_PROPERTY && message->what != B_GET_PROPERTY)
+		    || message->GetCurrentSpecifier(&index, &specifier, &form, &property)
+		           != B_OK
+		    || form != B_DIRECT_SPECIFIER) {
+			BHandler::MessageReceived(message);
+			return;
+		}
+		std::string name = property;
+		if (message->what == B_GET_PROPERTY) {
+			fRecorder.Add("PGET " + name);
+			if (fConfig.muted.count(name) != 0) {
+				fHeld.emplace_back(Looper()->DetachCurrentMessage());
+				return;
+			}
+			BMessage reply('RPLY');
+			if (name == "Book" && !fConfig.noResult)
+				reply.AddString("result", fBook.c_str());
+			reply.AddInt32("error", name == "Book" ? B_OK : B_BAD_VALUE);
+			message->SendReply(&reply);
+			return;
+		}
+		std::string data;
+		bool flag = false;
+		if (message->FindBool("data", &flag) == B_OK)
+			data = flag ? "true" : "false";
+		else
+			data = message->GetString("data", "(none)");
+		fRecorder.Add("PSET " + name + " " + data);
+		if (fConfig.muted.count(name) != 0) {
+			fHeld.emplace_back(Looper()->DetachCurrentMessage());
+			return;
+		}
+		bool refused = fConfig.refused.count(name) != 0;
+		if (!refused && name == "Book")
+			fBook = data;
+		BMessage reply('RPLY');
+		if (refused || !fConfig.noError)
+			reply.AddInt32("error", refused ? B_ERROR : B_OK);
+		message->SendReply(&reply);
+	}
+
+private:
+	const Config& fConfig;
+	const Recorder& fRecorder;
+	std::string fBook;
+	std::vector<std::unique_ptr<BMessage>> fHeld;
+};
+
+class Browser : public BApplication {
+public:
+	Browser(const Config& config, const Recorder& recorder)
+	    : BApplication(kSignature), fConfig(config), fRecorder(recorder)
+	{
+	}
+
+	void ReadyToRun() override
+	{
+		fRecorder.Add("Ready");
+		fDocumentation = new Documentation(fConfig, fRecorder);
+		if (Lock()) {
+			AddHandler(fDocumentation);
+			Unlock();
+		}
+	}
+
+	void AppActivated(bool active) override
+	{
+		if (active)
+			fRecorder.Add("Activated");
+	}
+
+	bool QuitRequested() override
+	{
+		if (fDocumentation != nullptr) {
+			RemoveHandler(fDocumentation);
+			delete fDocumentation;
+			fDocumentation = nullptr;
+		}
+		return true;
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		s_lastContact = Now();
+		switch (message->what) {
+		case 'Hide':
+			fRecorder.Add("Hide");
+			break;
+		case 'Open': {
+			const char* name = message->GetString("Name", "");
+			fRecorder.Add(std::string("Open ") + name);
+			if (fConfig.muted.count("Open") != 0) {
+				fHeld.emplace_back(DetachCurrentMessage());
+				break;
+			}
+			if (fConfig.known != name) {
+				message->SendReply('NONE');
+				break;
+			}
+			BMessage reply('RPLY');
+			if (!fConfig.noMessenger)
+				reply.AddMessenger("Messenger", BMessenger(fDocumentation));
+			message->SendReply(&reply);
+			break;
+		}
+		default:
+			BApplication::MessageReceived(message);
+			break;
+		}
+	}
+
+private:
+	const Config& fConfig;
+	const Recorder& fRecorder;
+	Documentation* fDocumentation = nullptr;
+	std::vector<std::unique_ptr<BMessage>> fHeld;
+};
+
+} // namespace
+
+int main()
+{
+	std::string folder = OwnFolder();
+	Config config = ReadConfig(folder + "/config");
+	Recorder recorder(folder + "/record");
+	s_lastContact = Now();
+	Browser browser(config, recorder);
+	if (browser.InitCheck() != B_OK)
+		return 0;
+	// Ends the program when no message came for a while.
+	std::atomic<bool> done{false};
+	std::thread watchdog([&] {
+		while (!done) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			if (Now() - s_lastContact
+			    > std::chrono::milliseconds(kIdleLimit).count()) {
+				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+				s_lastContact = Now();
+			}
+		}
+	});
+	browser.Run();
+	done = true;
+	watchdog.join();
+	return 0;
+}

@@ -1,0 +1,527 @@
+#include "RosterTestSupport.h"
+
+#include "AppRegistry.h"
+#include "RemotePort.h"
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <Entry.h>
+#include <List.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Roster.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using BPrivate::RemotePort;
+using vttest::Eventually;
+using vttest::PeerEvents;
+using vttest::RosterRoot;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool s_rootMade = !RosterRoot().empty();
+
+// Each test signs its copies with signatures of its own.
+class Roster : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(s_rootMade);
+		static int s_case = 0;
+		fCase = std::to_string(getpid()) + "-" + std::to_string(++s_case);
+		fSignature = "application/x-vnd.roster-test-" + fCase;
+		fFolder = RosterRoot() / ("case-" + fCase);
+	}
+
+	void TearDown() override { vttest::QuitAll(fSignature); }
+
+	fs::path Install(const std::string& name = "peer")
+	{
+		return vttest::InstallPeer(fFolder, name, fSignature);
+	}
+
+	// Starts the file as a program of its own, as a shell would.
+	pid_t Start(const fs::path& path, std::vector<std::string> args = {})
+	{
+		args.insert(args.begin(), path.string());
+		std::vector<char*> argv;
+		for (std::string& argument : args)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
+		pid_t pid = -1;
+		EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr,
+		              argv.data(), environ),
+		    0);
+		return pid;
+	}
+
+	// The exit code of a child started by Start(), or -1 (killed) when it
+	// did not end in time.
+	int ExitCode(pid_t pid)
+	{
+		int status = 0;
+		if (!Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+			return -1;
+		}
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	bool WaitForEvents(team_id team, size_t count)
+	{
+		return Eventually([&] { return PeerEvents(team).size() >= count; });
+	}
+
+	team_id WaitUntilRunning()
+	{
+		app_info info;
+		EXPECT_TRUE(Eventually([&] {
+			return be_roster->GetAppInfo(fSignature.c_str(), &info) == B_OK;
+		}));
+		return info.team;
+	}
+
+	std::string fCase;
+	std::string fSignature;
+	fs::path fFolder;
+};
+
+std::string PathOf(const entry_ref& ref)
+{
+	return std::string(ref.directory) + "/" + ref.name;
+}
+
+TEST_F(Roster, FindAppBeforeAndAfterTheProgramRan)
+{
+	fs::path peer = Install();
+	entry_ref ref;
+	// Outside the registry, this program's folder and PATH, nobody knows it.
+	EXPECT_EQ(be_roster->FindApp(fSignature.c_str(), &ref),
+	    B_LAUNCH_FAILED_APP_NOT_FOUND);
+	EXPECT_FALSE(ref.IsSet());
+
+	pid_t pid = Start(peer);
+	ASSERT_EQ(WaitUntilRunning(), pid);
+	ASSERT_EQ(be_roster->FindApp(fSignature.c_str(), &ref), B_OK);
+	EXPECT_EQ(PathOf(ref), peer.string());
+	vttest::QuitAll(fSignature);
+	EXPECT_EQ(ExitCode(pid), 0);
+
+	// Remembered after it quit, case ignored in the signature.
+	std::string upper = fSignature;
+	for (char& c : upper)
+		c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+	entry_ref again;
+	ASSERT_EQ(be_roster->FindApp(upper.c_str(), &again), B_OK);
+	EXPECT_EQ(again, ref);
+}
+
+TEST_F(Roster, FindAppBelievesOnlyTheFileItself)
+{
+	fs::path peer = Install();
+	pid_t pid = Start(peer);
+	ASSERT_EQ(WaitUntilRunning(), pid);
+	vttest::QuitAll(fSignature);
+	ASSERT_EQ(ExitCode(pid), 0);
+
+	// The registered file now carries another signature, then is gone.
+	entry_ref ref;
+	ASSERT_TRUE(vttest::Sign(peer, fSignature + "-other"));
+	EXPECT_EQ(be_roster->FindApp(fSignature.c_str(), &ref),
+	    B_LAUNCH_FAILED_APP_NOT_FOUND);
+	fs::remove(peer);
+	EXPECT_EQ(be_roster->FindApp(fSignature.c_str(), &ref),
+	    B_LAUNCH_FAILED_APP_NOT_FOUND);
+
+	// A folder of PATH is searched.
+	fs::path inPath = vttest::InstallPeer(RosterRoot() / "bin", "peer-" + fCase, fSignature);
+	ASSERT_EQ(be_roster->FindApp(fSignature.c_str(), &ref), B_OK);
+	EXPECT_EQ(PathOf(ref), inPath.string());
+	fs::remove(inPath);
+
+	// So is the folder of this program, where the build put the peer.
+	ASSERT_EQ(be_roster->FindApp("application/x-vnd.vantrel-roster-peer", &ref),
+	    B_OK);
+	EXPECT_EQ(PathOf(ref), fs::canonical(VTL_ROSTER_PEER).string());
+
+	for (const char* bad :
+	    {"", "application/", "text/plain/x", "application/.."}) {
+		EXPECT_NE(be_roster->FindApp(bad, &ref), B_OK) << bad;
+	}
+	EXPECT_EQ(be_roster->FindApp(nullptr, &ref), B_BAD_VALUE);
+	EXPECT_EQ(be_roster->FindApp(fSignature.c_str(), nullptr), B_BAD_VALUE);
+}
+
+TEST_F(Roster, LaunchDeliversItsMessagesBeforeReadyToRun)
+{
+	Install();
+	// The file is found through this program's registry entry.
+	ASSERT_EQ(BPrivate::AppRegistry::SetProgramFile(
+	              fSignature.c_str(), (fFolder / "peer").c_str()),
+	    B_OK);
+	EXPECT_FALSE(be_roster->IsRunning(fSignature.c_str()));
+	BMessage initial('Init');
+	initial.AddString("note", "first");
+	team_id team = -1;
+	ASSERT_EQ(be_roster->Launch(fSignature.c_str(), &initial, &team), B_OK);
+	ASSERT_GT(team, 0);
+	ASSERT_TRUE(WaitForEvents(team, 2));
+	EXPECT_EQ(PeerEvents(team),
+	    (std::vector<std::string>{"Launch Init first", "Ready"}));
+
+	app_info info;
+	ASSERT_EQ(be_roster->GetAppInfo(fSignature.c_str(), &info), B_OK);
+	EXPECT_EQ(info.team, team);
+	EXPECT_EQ(info.flags & B_LAUNCH_MASK, uint32(B_SINGLE_LAUNCH));
+	EXPECT_STREQ(info.signature, fSignature.c_str());
+	EXPECT_EQ(PathOf(info.ref), (fFolder / "peer").string());
+	EXPECT_TRUE(be_roster->IsRunning(fSignature.c_str()));
+	EXPECT_EQ(be_roster->TeamFor(fSignature.c_str()), team);
+
+	vttest::QuitAll(fSignature);
+	EXPECT_FALSE(be_roster->IsRunning(fSignature.c_str()));
+	EXPECT_EQ(be_roster->GetAppInfo(fSignature.c_str(), &info), B_ERROR);
+}
+
+TEST_F(Roster, LaunchWithAListOrArguments)
+{
+	Install();
+	BPrivate::AppRegistry::SetProgramFile(
+	    fSignature.c_str(), (fFolder / "peer").c_str());
+	BMessage first('One ');
+	first.AddString("note", "a");
+	BMessage second('Two ');
+	second.AddString("note", "b");
+	BList list;
+	list.AddItem(&first);
+	list.AddItem(&second);
+	team_id team = -1;
+	ASSERT_EQ(be_roster->Launch(fSignature.c_str(), &list, &team), B_OK);
+	ASSERT_TRUE(WaitForEvents(team, 3));
+	EXPECT_EQ(PeerEvents(team),
+	    (std::vector<std::string>{"Launch One  a", "Launch Two  b", "Ready"}));
+	vttest::QuitAll(fSignature);
+
+	const char* args[] = {"x.txt", "y z"};
+	ASSERT_EQ(be_roster->Launch(fSignature.c_str(), 2, args, &team), B_OK);
+	ASSERT_TRUE(WaitForEvents(team, 2));
+	EXPECT_EQ(PeerEvents(team),
+	    (std::vector<std::string>{"Argv x.txt y z", "Ready"}));
+
+	EXPECT_EQ(be_roster->Launch(fSignature.c_str(), 1, nullptr), B_BAD_VALUE);
+	EXPECT_EQ(be_roster->Launch("application/x-vnd.nobody-at-all"),
+	    B_LAUNCH_FAILED_APP_NOT_FOUND);
+}
+
+TEST_F(Roster, SingleLaunchHandsOverToTheRunningInstance)
+{
+	fs::path peer = Install();
+	pid_t first = Start(peer);
+	ASSERT_EQ(WaitUntilRunning(), first);
+	ASSERT_TRUE(WaitForEvents(first, 1));
+
+	// A second start by hand: its arguments go to the first, which is
+	// activated, and the new process ends at once.
+	pid_t second = Start(peer, {"points.txt"});
+	EXPECT_EQ(ExitCode(second), 0);
+	ASSERT_TRUE(WaitForEvents(first, 3));
+	EXPECT_EQ(PeerEvents(first),
+	    (std::vector<std::string>{"Ready", "Argv points.txt", "Activated"}));
+	EXPECT_EQ(PeerEvents(second), std::vector<std::string>{"Ended "
+	                                  + std::to_string(B_ALREADY_RUNNING)});
+
+	// Launching by signature does the same, and names the running team.
+	BMessage refs(B_REFS_RECEIVED);
+	entry_ref ref("/tmp", "picture.png");
+	refs.AddRef("refs", &ref);
+	team_id team = -1;
+	EXPECT_EQ(be_roster->Launch(fSignature.c_str(), &refs, &team),
+	    B_ALREADY_RUNNING);
+	EXPECT_EQ(team, first);
+	ASSERT_TRUE(WaitForEvents(first, 5));
+	std::vector<std::string> events = PeerEvents(first);
+	EXPECT_EQ(std::vector<std::string>(events.begin() + 3, events.end()),
+	    (std::vector<std::string>{"Refs picture.png", "Activated"}));
+	EXPECT_EQ(be_roster->TeamFor(fSignature.c_str()), first);
+	vttest::QuitAll(fSignature);
+	EXPECT_EQ(ExitCode(first), 0);
+}
+
+TEST_F(Roster, LaunchOfAFileRunsTheOpener)
+{
+	fs::path opened = RosterRoot() / "opened";
+	fs::remove(opened);
+	fs::create_directories(fFolder);
+	std::ofstream(fFolder / "index.html") << "<html></html>";
+	entry_ref ref((fFolder).c_str(), "index.html");
+	EXPECT_EQ(be_roster->Launch(&ref), B_OK);
+	ASSERT_TRUE(Eventually([&] { return !vttest::ReadLines(opened).empty(); }));
+	// One argument, as it stands, with no shell in between.
+	EXPECT_EQ(vttest::ReadLines(opened),
+	    std::vector<std::string>{(fFolder / "index.html").string()});
+
+	entry_ref missing(fFolder.c_str(), "missing.html");
+	EXPECT_EQ(be_roster->Launch(&missing), B_ENTRY_NOT_FOUND);
+	entry_ref unset;
+	EXPECT_EQ(be_roster->Launch(&unset), B_BAD_VALUE);
+
+	// An opener that does not exist fails the launch.
+	std::string opener = std::getenv("VTL_OPENER");
+	setenv("VTL_OPENER", (fFolder / "no-such-opener").c_str(), 1);
+	EXPECT_NE(be_roster->Launch(&ref), B_OK);
+	setenv("VTL_OPENER", opener.c_str(), 1);
+
+	// A program of ours is run as a program, not opened.
+	fs::path peer = Install();
+	entry_ref program(fFolder.c_str(), "peer");
+	team_id team = -1;
+	EXPECT_EQ(be_roster->Launch(&program, nullptr, &team), B_OK);
+	EXPECT_EQ(WaitUntilRunning(), team);
+}
+
+TEST(RosterApplication, GetAppInfoDescribesThisProgram)
+{
+	ASSERT_TRUE(s_rootMade);
+	BApplication app("application/x-vnd.roster-test-self");
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	app_info info;
+	ASSERT_EQ(app.GetAppInfo(&info), B_OK);
+	EXPECT_EQ(info.team, getpid());
+	EXPECT_EQ(info.thread, -1) << "no loop runs yet";
+	EXPECT_STREQ(info.signature, "application/x-vnd.roster-test-self");
+	EXPECT_EQ(PathOf(info.ref), fs::read_symlink("/proc/self/exe").string());
+	// The test program carries no identity: it may run several times.
+	EXPECT_EQ(info.flags, uint32(B_MULTIPLE_LAUNCH));
+	EXPECT_EQ(app.GetAppInfo(nullptr), B_BAD_VALUE);
+
+	// The roster sees it running, and a messenger by signature reaches it.
+	app_info seen;
+	ASSERT_EQ(be_roster->GetAppInfo("application/x-vnd.roster-test-self", &seen),
+	    B_OK);
+	EXPECT_EQ(seen.team, getpid());
+	BMessenger self("application/x-vnd.roster-test-self");
+	EXPECT_TRUE(self.IsValid());
+	EXPECT_TRUE(self.IsTargetLocal());
+}
+
+// Programs that talk to a peer found by its signature.
+class RemoteBySignature : public Roster {
+protected:
+	void SetUp() override
+	{
+		Roster::SetUp();
+		fPeer = Start(Install());
+		ASSERT_EQ(WaitUntilRunning(), fPeer);
+		status_t status = B_ERROR;
+		fTarget = BMessenger(fSignature.c_str(), -1, &status);
+		ASSERT_EQ(status, B_OK);
+	}
+
+	void TearDown() override
+	{
+		Roster::TearDown();
+		if (fPeer > 0) {
+			EXPECT_EQ(ExitCode(fPeer), 0) << "the peer did not quit cleanly";
+		}
+	}
+
+	status_t Echo(const BMessenger& target, int32 value, BMessage* reply,
+	    bigtime_t timeout = 10000000)
+	{
+		BMessage echo('Echo');
+		echo.AddInt32("value", value);
+		return target.SendMessage(&echo, reply, B_INFINITE_TIMEOUT, timeout);
+	}
+
+	pid_t fPeer = -1;
+	BMessenger fTarget;
+};
+
+TEST_F(RemoteBySignature, RequestGetsItsReply)
+{
+	EXPECT_EQ(fTarget.Team(), fPeer);
+	EXPECT_FALSE(fTarget.IsTargetLocal());
+	EXPECT_TRUE(fTarget.IsValid());
+	BMessage reply;
+	ASSERT_EQ(Echo(fTarget, 41, &reply), B_OK);
+	EXPECT_EQ(reply.what, uint32('RPLY'));
+	EXPECT_EQ(reply.GetInt32("value", 0), 42);
+	EXPECT_STREQ(reply.GetString("from", ""), "application");
+
+	// A messenger carried in a reply addresses the peer's helper.
+	BMessage carried;
+	BMessage ask('Mesg');
+	ASSERT_EQ(fTarget.SendMessage(&ask, &carried, B_INFINITE_TIMEOUT, 10000000),
+	    B_OK);
+	BMessenger helper;
+	ASSERT_EQ(carried.FindMessenger("Messenger", &helper), B_OK);
+	EXPECT_EQ(helper.Team(), fPeer);
+	EXPECT_NE(helper, fTarget);
+	ASSERT_EQ(Echo(helper, 1, &reply), B_OK);
+	EXPECT_STREQ(reply.GetString("from", ""), "helper");
+
+	// The signature and a wrong team do not mix.
+	status_t status = B_OK;
+	BMessenger wrong(fSignature.c_str(), getpid(), &status);
+	EXPECT_EQ(status, B_BAD_TEAM_ID);
+	EXPECT_FALSE(wrong.IsValid());
+	BMessenger right(fSignature.c_str(), fPeer, &status);
+	EXPECT_EQ(status, B_OK);
+	EXPECT_EQ(right, fTarget);
+}
+
+TEST_F(RemoteBySignature, QuitPeerIsInvalidAndSendsFail)
+{
+	BMessage carried;
+	BMessage ask('Mesg');
+	ASSERT_EQ(fTarget.SendMessage(&ask, &carried, B_INFINITE_TIMEOUT, 10000000),
+	    B_OK);
+	BMessenger helper;
+	ASSERT_EQ(carried.FindMessenger("Messenger", &helper), B_OK);
+	ASSERT_EQ(fTarget.SendMessage(B_QUIT_REQUESTED), B_OK);
+	pid_t peer = fPeer;
+	fPeer = -1;
+	ASSERT_EQ(ExitCode(peer), 0);
+	EXPECT_FALSE(fTarget.IsValid());
+	EXPECT_FALSE(helper.IsValid());
+	EXPECT_EQ(fTarget.SendMessage('Ping'), B_BAD_PORT_ID);
+	BMessage reply('Keep');
+	EXPECT_EQ(Echo(helper, 1, &reply), B_BAD_PORT_ID);
+	EXPECT_EQ(reply.what, uint32('Keep'));
+	status_t status = B_OK;
+	BMessenger gone(fSignature.c_str(), -1, &status);
+	EXPECT_EQ(status, B_BAD_TEAM_ID);
+}
+
+TEST_F(RemoteBySignature, UnansweredRequestTimesOut)
+{
+	BMessage hold('Hold');
+	BMessage reply('Keep');
+	bigtime_t start = system_time();
+	EXPECT_EQ(fTarget.SendMessage(&hold, &reply, B_INFINITE_TIMEOUT, 300000),
+	    B_TIMED_OUT);
+	EXPECT_LT(system_time() - start, 5000000);
+	EXPECT_EQ(reply.what, uint32('Keep'));
+	ASSERT_EQ(Echo(fTarget, 1, &reply), B_OK);
+	EXPECT_EQ(reply.GetInt32("value", 0), 2);
+}
+
+// A process that listens where a program of the user would and answers
+// every request with `answer` (or nothing), then closes or keeps the
+// connection. Only system calls run in the child.
+pid_t FakePeer(const std::vector<char>& answer, bool keepOpen)
+{
+	int ready[2];
+	if (pipe(ready) != 0)
+		return -1;
+	pid_t child = fork();
+	if (child != 0) {
+		close(ready[1]);
+		char byte;
+		pollfd entry = {ready[0], POLLIN, 0};
+		bool up = poll(&entry, 1, 10000) > 0 && read(ready[0], &byte, 1) == 1;
+		close(ready[0]);
+		return up ? child : -1;
+	}
+	std::string path;
+	// The path is computed before fork would be cleaner; SocketPath only
+	// formats strings and checks a folder, which the child may do.
+	if (RemotePort::SocketPath(getpid(), &path) != B_OK)
+		_exit(1);
+	int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	unlink(path.c_str());
+	if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+	    || listen(fd, 8) != 0)
+		_exit(2);
+	if (write(ready[1], "r", 1) != 1)
+		_exit(3);
+	for (int served = 0; served < 8; served++) {
+		pollfd entry = {fd, POLLIN, 0};
+		if (poll(&entry, 1, 15000) <= 0)
+			break;
+		int connection = accept(fd, nullptr, nullptr);
+		if (connection < 0)
+			continue;
+		char request[4096];
+		if (read(connection, request, sizeof(request)) < 0) {
+			// Answered all the same.
+		}
+		if (!answer.empty())
+			send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+		if (keepOpen) {
+			pollfd wait = {connection, POLLIN, 0};
+			poll(&wait, 1, 15000);
+		}
+		close(connection);
+	}
+	unlink(path.c_str());
+	_exit(0);
+}
+
+TEST(RemoteGarbage, BadAnswersFailCleanly)
+{
+	ASSERT_TRUE(s_rootMade);
+	// A header that answers another request, one of a wrong magic, a
+	// reply whose body is no message, and a connection that just ends.
+	RemotePort::Header stray;
+	stray.kind = RemotePort::kReply;
+	stray.flags = RemotePort::kIsReply;
+	stray.replyChannel = 0xdeadbeef;
+	std::vector<char> strayBytes(RemotePort::kHeaderSize);
+	RemotePort::EncodeHeader(stray, strayBytes.data());
+	std::vector<char> noise(100, 'x');
+	RemotePort::Header body = stray;
+	body.bodySize = 16;
+	std::vector<char> badBody(RemotePort::kHeaderSize + 16, 'y');
+	struct Case {
+		const char* name;
+		std::vector<char> answer;
+		bool keepOpen;
+		status_t expected;
+	} cases[] = {
+	    {"answer to another request", strayBytes, false, B_ERROR},
+	    {"noise", noise, false, B_ERROR},
+	    {"silence, then closed", {}, false, B_OK},
+	    {"silence, kept open", {}, true, B_TIMED_OUT},
+	};
+	(void)body;
+	for (const Case& c : cases) {
+		pid_t fake = FakePeer(c.answer, c.keepOpen);
+		ASSERT_GT(fake, 0) << c.name;
+		BMessenger target;
+		target.SetTo(fake, 1, B_PREFERRED_TOKEN);
+		BMessage request('Echo');
+		BMessage reply('Keep');
+		bigtime_t start = system_time();
+		status_t status
+		    = target.SendMessage(&request, &reply, 1000000, 500000);
+		EXPECT_EQ(status, c.expected) << c.name;
+		EXPECT_LT(system_time() - start, 5000000) << c.name;
+		// A peer that closes without an answer counts as a dropped message.
+		EXPECT_EQ(reply.what, c.expected == B_OK ? uint32(B_NO_REPLY)
+		                                         : uint32('Keep'))
+		    << c.name;
+		kill(fake, SIGTERM);
+		waitpid(fake, nullptr, 0);
+	}
+}
+
+} // namespace
