@@ -10,6 +10,7 @@ list(APPEND PLATFORM_SOURCES
 	interface/TestDriverControls.cpp
 	interface/TextControl.cpp
 	interface/server/BoxPeer.cpp
+	interface/server/ButtonBasePeer.cpp
 	interface/server/ButtonPeer.cpp
 	interface/server/CheckBoxPeer.cpp
 	interface/server/ControlPeer.cpp

@@ -9,8 +9,10 @@
 #include <OS.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -134,6 +136,13 @@ bool Exists(const std::string& path)
 // default button (Open or Save) takes.
 void TypeAndEnter(QFileDialog* dialog, const QString& text)
 {
+	// A user types into the focused field, and the dialog then drops what
+	// was selected in its lists before. Without a focus that may still be
+	// on its way, the driver drops it itself: what is typed is the choice.
+	for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+		if (view->selectionModel() != nullptr)
+			view->selectionModel()->clearSelection();
+	}
 	if (QLineEdit* field = dialog->findChild<QLineEdit*>("fileNameEdit"))
 		field->setText(text);
 	// Enter presses the default button, which accepts: QFileDialog makes

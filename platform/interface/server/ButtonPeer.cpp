@@ -11,7 +11,7 @@ namespace BPrivate {
 
 ButtonPeer::ButtonPeer(const ViewPeerState& view,
     const ControlPeerState& control, bool isDefault)
-    : ControlPeer(view, control), fIsDefault(isDefault)
+    : ButtonBasePeer(view, control), fIsDefault(isDefault)
 {
 }
 
@@ -27,27 +27,11 @@ QWidget* ButtonPeer::CreateWidget(QWidget* parent)
 	return button;
 }
 
-void ButtonPeer::SetLabel(const std::string& label, bool hasLabel)
-{
-	ControlPeer::SetLabel(label, hasLabel);
-	if (auto* button = qobject_cast<QPushButton*>(Widget()))
-		button->setText(ButtonText(label));
-}
-
 void ButtonPeer::SetDefault(bool isDefault)
 {
 	fIsDefault = isDefault;
 	if (auto* button = qobject_cast<QPushButton*>(Widget()))
 		button->setDefault(isDefault);
-}
-
-std::string ButtonPeer::ShownLabel() const
-{
-	auto* button = qobject_cast<QPushButton*>(Widget());
-	if (button == nullptr)
-		return std::string();
-	return button->text().replace(QLatin1String("&&"), QLatin1String("&"))
-	    .toStdString();
 }
 
 QSize ButtonPeer::Measure(const std::string& label)

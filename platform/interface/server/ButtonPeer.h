@@ -3,20 +3,18 @@
 #ifndef _BUTTON_PEER_H
 #define _BUTTON_PEER_H
 
-#include "ControlPeer.h"
+#include "ButtonBasePeer.h"
 
 #include <QSize>
 
 namespace BPrivate {
 
-class ButtonPeer : public ControlPeer {
+class ButtonPeer : public ButtonBasePeer {
 public:
 	ButtonPeer(const ViewPeerState& view, const ControlPeerState& control,
 	    bool isDefault);
 
-	void SetLabel(const std::string& label, bool hasLabel) override;
 	void SetDefault(bool isDefault);
-	std::string ShownLabel() const override;
 
 	// The size a button with this label asks for, in pixels.
 	static QSize Measure(const std::string& label);

@@ -11,7 +11,7 @@ namespace BPrivate {
 
 CheckBoxPeer::CheckBoxPeer(
     const ViewPeerState& view, const ControlPeerState& control)
-    : ControlPeer(view, control)
+    : ButtonBasePeer(view, control)
 {
 }
 
@@ -27,35 +27,6 @@ QWidget* CheckBoxPeer::CreateWidget(QWidget* parent)
 		PostToModel(&toggled);
 	});
 	return box;
-}
-
-void CheckBoxPeer::SetLabel(const std::string& label, bool hasLabel)
-{
-	ControlPeer::SetLabel(label, hasLabel);
-	if (auto* box = qobject_cast<QCheckBox*>(Widget()))
-		box->setText(ButtonText(label));
-}
-
-void CheckBoxPeer::SetValue(int32 value)
-{
-	ControlPeer::SetValue(value);
-	if (auto* box = qobject_cast<QCheckBox*>(Widget()))
-		box->setChecked(value != B_CONTROL_OFF);
-}
-
-std::string CheckBoxPeer::ShownLabel() const
-{
-	auto* box = qobject_cast<QCheckBox*>(Widget());
-	return box != nullptr
-	    ? box->text().replace(QLatin1String("&&"), QLatin1String("&"))
-	          .toStdString()
-	    : std::string();
-}
-
-int32 CheckBoxPeer::ShownValue() const
-{
-	auto* box = qobject_cast<QCheckBox*>(Widget());
-	return box != nullptr && box->isChecked() ? B_CONTROL_ON : B_CONTROL_OFF;
 }
 
 QSize CheckBoxPeer::Measure(const std::string& label)

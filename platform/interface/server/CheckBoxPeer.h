@@ -3,20 +3,15 @@
 #ifndef _CHECK_BOX_PEER_H
 #define _CHECK_BOX_PEER_H
 
-#include "ControlPeer.h"
+#include "ButtonBasePeer.h"
 
 #include <QSize>
 
 namespace BPrivate {
 
-class CheckBoxPeer : public ControlPeer {
+class CheckBoxPeer : public ButtonBasePeer {
 public:
 	CheckBoxPeer(const ViewPeerState& view, const ControlPeerState& control);
-
-	void SetLabel(const std::string& label, bool hasLabel) override;
-	void SetValue(int32 value) override;
-	std::string ShownLabel() const override;
-	int32 ShownValue() const override;
 
 	static QSize Measure(const std::string& label);
 

@@ -11,7 +11,7 @@ namespace BPrivate {
 
 RadioButtonPeer::RadioButtonPeer(
     const ViewPeerState& view, const ControlPeerState& control)
-    : ControlPeer(view, control)
+    : ButtonBasePeer(view, control)
 {
 }
 
@@ -31,36 +31,6 @@ QWidget* RadioButtonPeer::CreateWidget(QWidget* parent)
 		    PostToModel(&clicked);
 	    });
 	return button;
-}
-
-void RadioButtonPeer::SetLabel(const std::string& label, bool hasLabel)
-{
-	ControlPeer::SetLabel(label, hasLabel);
-	if (auto* button = qobject_cast<QRadioButton*>(Widget()))
-		button->setText(ButtonText(label));
-}
-
-void RadioButtonPeer::SetValue(int32 value)
-{
-	ControlPeer::SetValue(value);
-	if (auto* button = qobject_cast<QRadioButton*>(Widget()))
-		button->setChecked(value != B_CONTROL_OFF);
-}
-
-std::string RadioButtonPeer::ShownLabel() const
-{
-	auto* button = qobject_cast<QRadioButton*>(Widget());
-	return button != nullptr
-	    ? button->text().replace(QLatin1String("&&"), QLatin1String("&"))
-	          .toStdString()
-	    : std::string();
-}
-
-int32 RadioButtonPeer::ShownValue() const
-{
-	auto* button = qobject_cast<QRadioButton*>(Widget());
-	return button != nullptr && button->isChecked() ? B_CONTROL_ON
-	                                                : B_CONTROL_OFF;
 }
 
 QSize RadioButtonPeer::Measure(const std::string& label)

@@ -5,20 +5,15 @@
 #ifndef _RADIO_BUTTON_PEER_H
 #define _RADIO_BUTTON_PEER_H
 
-#include "ControlPeer.h"
+#include "ButtonBasePeer.h"
 
 #include <QSize>
 
 namespace BPrivate {
 
-class RadioButtonPeer : public ControlPeer {
+class RadioButtonPeer : public ButtonBasePeer {
 public:
 	RadioButtonPeer(const ViewPeerState& view, const ControlPeerState& control);
-
-	void SetLabel(const std::string& label, bool hasLabel) override;
-	void SetValue(int32 value) override;
-	std::string ShownLabel() const override;
-	int32 ShownValue() const override;
 
 	static QSize Measure(const std::string& label);
 

@@ -164,8 +164,7 @@ private:
 ViewPeer::ViewPeer(const ViewPeerState& state)
 	: fState(state),
 	  fParent(nullptr),
-	  fBitmapOptions(0),
-	  fSettingGeometry(false)
+	  fBitmapOptions(0)
 {
 }
 

@@ -124,7 +124,6 @@ private:
 	BRect fBitmapSource;
 	BRect fBitmapDestination;
 	uint32 fBitmapOptions;
-	bool fSettingGeometry;
 };
 
 } // namespace BPrivate

@@ -12,6 +12,7 @@
 
 #include "../../../platform/interface/server/DisplayServer.h"
 #include "../TestThreads.h"
+#include "MessageInbox.h"
 
 #include <gtest/gtest.h>
 
@@ -72,32 +73,7 @@ private:
 	bool* fDeleted;
 };
 
-// A looper that keeps copies of the messages it gets.
-class Inbox : public BLooper {
-public:
-	Inbox() : BLooper("inbox") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fMessages.push_back(*message);
-		fChanged.notify_all();
-	}
-
-	// The first `count` messages, or fewer when they do not come in time.
-	std::vector<BMessage> WaitFor(size_t count)
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		fChanged.wait_for(guard, vttest::kPatience,
-		    [&] { return fMessages.size() >= count; });
-		return fMessages;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<BMessage> fMessages;
-};
+using Inbox = vttest::MessageInbox;
 
 // Runs an inbox for the life of the object.
 struct RunningInbox {

@@ -9,6 +9,7 @@
 
 #include "../../../platform/interface/server/DisplayServer.h"
 #include "../TestThreads.h"
+#include "MessageInbox.h"
 
 #include <gtest/gtest.h>
 
@@ -31,38 +32,7 @@ const bool s_offscreen = [] {
 	return true;
 }();
 
-// A looper that keeps copies of the messages it gets.
-class Inbox : public BLooper {
-public:
-	Inbox() : BLooper("panel target") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fMessages.push_back(*message);
-		fChanged.notify_all();
-	}
-
-	// The first `count` messages, or fewer when they do not come in time.
-	std::vector<BMessage> WaitFor(size_t count)
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		fChanged.wait_for(guard, vttest::kPatience,
-		    [&] { return fMessages.size() >= count; });
-		return fMessages;
-	}
-
-	size_t Count()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fMessages.size();
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<BMessage> fMessages;
-};
+using Inbox = vttest::MessageInbox;
 
 // The ref of a path, as the storage kit makes it.
 entry_ref RefOf(const std::string& path)
