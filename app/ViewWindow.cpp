@@ -212,8 +212,17 @@ void ViewWindow::DirectConnected(direct_buffer_info* info)
 int32 ViewWindow::DrawingThread(void* data)
 {
 	ViewWindow* window = static_cast<ViewWindow*>(data);
-	while (!window->fQuit)
-		window->_DrawFrame();
+	while (!window->fQuit) {
+		if (!window->_DrawFrame())
+			continue;
+		// 8.
+		snooze(s_framePause);
+		// 9. The semaphore never counts more than one hand-over.
+		int32 count = 0;
+		if (get_sem_count(window->fChangeSemaphore, &count) == B_OK
+		    && count <= 0)
+			release_sem(window->fChangeSemaphore);
+	}
 	return 0;
 }
 
@@ -245,12 +254,12 @@ void ViewWindow::NewPoints(VTPoints* points)
 
 // #pragma mark - the drawing thread
 
-void ViewWindow::_DrawFrame()
+bool ViewWindow::_DrawFrame()
 {
 	// 1. and 2.
 	fBufferLock.Lock();
 	if (fReconfigure && !_Reconfigure())
-		return;
+		return false;
 
 	bool bufferLocked = true;
 	if (fConnected) {
@@ -275,17 +284,12 @@ void ViewWindow::_DrawFrame()
 		// frees what the helper made.
 		_FinishNextFrame(next);
 		if (!locked)
-			return;
+			return false;
 	}
 	// 7.
 	if (bufferLocked)
 		fBufferLock.Unlock();
-	// 8.
-	snooze(s_framePause);
-	// 9. The semaphore never counts more than one hand-over.
-	int32 count = 0;
-	if (get_sem_count(fChangeSemaphore, &count) == B_OK && count <= 0)
-		release_sem(fChangeSemaphore);
+	return true;
 }
 
 bool ViewWindow::_Reconfigure()

@@ -105,8 +105,9 @@ private:
 	friend class VTLView;
 	friend struct ViewWindowTester;
 
-	// One frame of the drawing thread, steps 1 to 9.
-	void _DrawFrame();
+	// One frame of the drawing thread, steps 1 to 7, without its pause;
+	// false when the frame was abandoned because the window is going.
+	bool _DrawFrame();
 	// Step 2: a new bitmap at the drawing view's size. Entered and left with
 	// the buffer lock held; false when the frame had to be abandoned
 	// because the window is going (the buffer lock is then not held).
