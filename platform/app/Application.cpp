@@ -9,6 +9,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <Roster.h>
+#include <Window.h>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -285,6 +287,8 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	case B_APP_ACTIVATED: {
 		bool active = true;
 		message->FindBool("active", &active);
+		if (active)
+			_BringWindowsToFront();
 		AppActivated(active);
 		break;
 	}
@@ -310,6 +314,27 @@ void BApplication::_RemoveWindow(BLooper* window)
 {
 	std::lock_guard<std::mutex> guard(fWindowsLock);
 	std::erase(fWindows, window);
+}
+
+void BApplication::_BringWindowsToFront()
+{
+	std::vector<BLooper*> windows;
+	{
+		std::lock_guard<std::mutex> guard(fWindowsLock);
+		windows = fWindows;
+	}
+	// The oldest window (the main window, as a rule) comes last, so that it
+	// ends up on top and active.
+	for (auto looper = windows.rbegin(); looper != windows.rend(); ++looper) {
+		// A window never shown is still locked by the thread that made it,
+		// so the hidden ones are left alone before locking. Lock() fails
+		// for a window that is gone meanwhile.
+		BWindow* window = dynamic_cast<BWindow*>(*looper);
+		if (window == nullptr || window->IsHidden() || !window->Lock())
+			continue;
+		window->Activate(true);
+		window->Unlock();
+	}
 }
 
 bool BApplication::_QuitAllWindows()

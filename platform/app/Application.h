@@ -86,6 +86,9 @@ private:
 	bool _RegisterOrHandOver();
 	void _AddWindow(BLooper* window);
 	void _RemoveWindow(BLooper* window);
+	// Raises the shown windows when another start of the program hands
+	// over to this one.
+	void _BringWindowsToFront();
 	// Asks every window to quit; false as soon as one refuses.
 	bool _QuitAllWindows();
 	// A messenger to this program's application if it has `signature`.

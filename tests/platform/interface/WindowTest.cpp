@@ -1,4 +1,6 @@
 // Windows and views on the display server, driven like a user would.
+#include <Application.h>
+#include <AppDefs.h>
 #include <Autolock.h>
 #include <Bitmap.h>
 #include <InterfaceDefs.h>
@@ -8,11 +10,14 @@
 #include <View.h>
 #include <Window.h>
 
+#include "../TestThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TD = BPrivate::TestDriver;
@@ -387,4 +392,39 @@ TEST(View, ViewsJoinAndLeaveTheDisplayWithTheirWindow)
 	ASSERT_TRUE(TD::WaitIdle(window));
 	EXPECT_TRUE(TD::PeerVisible(child));
 	QuitWindow(window);
+}
+
+// What a second start of a single-launch program asks of the running one.
+TEST(Window, ActivatingTheApplicationBringsItsShownWindowsForward)
+{
+	BApplication app("application/x-vnd.VantrelTest-activation");
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	// The application runs on the thread that made it; the test drives it
+	// from another one, which always ends by asking it to quit.
+	std::thread driver([&app] {
+		BWindow* first = new BWindow(
+		    BRect(10, 10, 109, 109), "first", B_TITLED_WINDOW, 0);
+		BWindow* second = new BWindow(
+		    BRect(60, 60, 159, 159), "second", B_TITLED_WINDOW, 0);
+		BWindow* hidden = new BWindow(
+		    BRect(90, 90, 189, 189), "hidden", B_TITLED_WINDOW, 0);
+		first->Show();
+		second->Show();
+		EXPECT_TRUE(TD::WaitIdle());
+		EXPECT_TRUE(vttest::Eventually([&] { return second->IsActive(); }));
+
+		BMessage activate(B_APP_ACTIVATED);
+		activate.AddBool("active", true);
+		app.PostMessage(&activate);
+		EXPECT_TRUE(vttest::Eventually(
+		    [&] { return first->IsActive() && !second->IsActive(); }));
+		EXPECT_TRUE(hidden->IsHidden());
+		EXPECT_FALSE(TD::PeerVisible(hidden));
+		// Never shown, it is still locked by this thread: only this thread
+		// can quit it. The application quits the others.
+		hidden->Quit();
+		app.PostMessage(B_QUIT_REQUESTED);
+	});
+	app.Run();
+	driver.join();
 }
