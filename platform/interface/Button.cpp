@@ -4,6 +4,7 @@
 #include "server/PaintedWidget.h"
 
 #include <Message.h>
+#include <Window.h>
 
 #include <cmath>
 
@@ -27,6 +28,8 @@ void BButton::AttachedToWindow()
 {
 	BControl::AttachedToWindow();
 	_GrowToPreferredHeight();
+	if (fIsDefault)
+		_TakeDefaultFromOthers();
 }
 
 void BButton::MessageReceived(BMessage* message)
@@ -45,6 +48,8 @@ void BButton::MakeDefault(bool isDefault)
 {
 	if (isDefault == fIsDefault)
 		return;
+	if (isDefault)
+		_TakeDefaultFromOthers();
 	fIsDefault = isDefault;
 	_PostToPeer([isDefault](ViewPeer* peer) {
 		if (auto* button = dynamic_cast<ButtonPeer*>(peer))
@@ -73,6 +78,38 @@ ViewPeer* BButton::_CreatePeer()
 	_FillPeerState(&control);
 	return new ButtonPeer(
 	    BPrivate::TakeViewState(BView::_CreatePeer()), control, fIsDefault);
+}
+
+namespace {
+
+// Calls `action` on each button in the tree under `view`.
+template <class Action> void ForEachButton(BView* view, const Action& action)
+{
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		BView* child = view->ChildAt(i);
+		if (auto* button = dynamic_cast<BButton*>(child))
+			action(button);
+		ForEachButton(child, action);
+	}
+}
+
+} // namespace
+
+void BButton::_TakeDefaultFromOthers()
+{
+	BWindow* window = Window();
+	if (window == nullptr)
+		return;
+	for (int32 i = 0; i < window->CountChildren(); i++) {
+		BView* top = window->ChildAt(i);
+		auto clear = [this](BButton* button) {
+			if (button != this && button->IsDefault())
+				button->MakeDefault(false);
+		};
+		if (auto* button = dynamic_cast<BButton*>(top))
+			clear(button);
+		ForEachButton(top, clear);
+	}
 }
 
 void BButton::_GrowToPreferredHeight()

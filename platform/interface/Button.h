@@ -20,7 +20,8 @@ public:
 	virtual void MessageReceived(BMessage* message);
 
 	// The default button of its window is drawn marked and is clicked by
-	// Enter.
+	// Enter. A window has one at most: a button made default, or joining a
+	// window as the default, takes the part from the one that had it.
 	virtual void MakeDefault(bool isDefault);
 	bool IsDefault() const { return fIsDefault; }
 
@@ -34,6 +35,8 @@ protected:
 private:
 	// Raises a frame lower than the preferred height to it.
 	void _GrowToPreferredHeight();
+	// Makes every other default button in the window an ordinary one.
+	void _TakeDefaultFromOthers();
 
 	bool fIsDefault;
 };

@@ -33,6 +33,10 @@ void BCheckBox::MessageReceived(BMessage* message)
 		_ResyncPeerValue();
 		return;
 	}
+	// A click on a box that did not show the program's latest value yet
+	// is overtaken by that value.
+	if (!_IsCurrentChange(message))
+		return;
 	// The widget already shows the new value.
 	SetValueNoUpdate(value != B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
 	Invoke();

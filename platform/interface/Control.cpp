@@ -22,7 +22,8 @@ BControl::BControl(BRect frame, const char* name, const char* label,
       fLabel(label != nullptr ? label : ""),
       fHasLabel(label != nullptr),
       fValue(B_CONTROL_OFF),
-      fEnabled(true)
+      fEnabled(true),
+      fPeerSerial(0)
 {
 }
 
@@ -66,10 +67,7 @@ void BControl::SetValue(int32 value)
 	if (value == fValue)
 		return;
 	fValue = value;
-	_PostToPeer([value](ViewPeer* peer) {
-		if (auto* control = dynamic_cast<ControlPeer*>(peer))
-			control->SetValue(value);
-	});
+	_ResyncPeerValue();
 }
 
 void BControl::SetValueNoUpdate(int32 value)
@@ -133,13 +131,24 @@ void BControl::_FillPeerState(BPrivate::ControlPeerState* state) const
 	state->hasLabel = fHasLabel;
 	state->value = fValue;
 	state->enabled = fEnabled;
+	state->serial = fPeerSerial;
 }
 
 void BControl::_ResyncPeerValue()
 {
 	int32 value = fValue;
-	_PostToPeer([value](ViewPeer* peer) {
-		if (auto* control = dynamic_cast<ControlPeer*>(peer))
+	uint32 serial = _NextPeerSerial();
+	_PostToPeer([value, serial](ViewPeer* peer) {
+		if (auto* control = dynamic_cast<ControlPeer*>(peer)) {
 			control->SetValue(value);
+			control->SetSerial(serial);
+		}
 	});
+}
+
+bool BControl::_IsCurrentChange(const BMessage* message) const
+{
+	int32 serial = 0;
+	return message->FindInt32(BPrivate::kPeerSerialField, &serial) == B_OK
+	    && uint32(serial) == fPeerSerial;
 }

@@ -15,6 +15,14 @@
 // the widget that shows it, if there is one. The widget reports the user's
 // actions as private messages to the control, handled on the window's
 // thread; a disabled control ignores them and puts its widget back.
+//
+// The program and the user may change the value at the same moment: the
+// user's change is then on its way to the model while the program's is on
+// its way to the widget. Each change the model passes to the widget is
+// numbered, and the widget reports which one it showed when the user
+// acted. A user's change made on a screen that did not show the model's
+// latest change yet is dropped: the program's value stands, and the widget
+// shows it once it arrives, so model and widget agree.
 #ifndef _CONTROL_H
 #define _CONTROL_H
 
@@ -70,9 +78,16 @@ public:
 protected:
 	// The control's part of its peer's starting state.
 	void _FillPeerState(BPrivate::ControlPeerState* state) const;
-	// Tells the widget the model's value again, after a user action that
-	// the model refused.
+	// Passes the model's value to the widget, numbered: after a change of
+	// the program's, and after a user action that the model refused.
 	void _ResyncPeerValue();
+	// Numbers a change of the value (or of what the value means) that is
+	// about to be posted to the peer; the post passes the number on with
+	// ControlPeer::SetSerial().
+	uint32 _NextPeerSerial() { return ++fPeerSerial; }
+	// Whether a user's change from the peer was made on the model's latest
+	// change.
+	bool _IsCurrentChange(const BMessage* message) const;
 
 private:
 	friend class BPrivate::ControlsDriverAccess;
@@ -81,6 +96,7 @@ private:
 	bool fHasLabel;
 	int32 fValue;
 	bool fEnabled;
+	uint32 fPeerSerial;
 };
 
 #endif

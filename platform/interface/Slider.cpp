@@ -59,6 +59,14 @@ void BSlider::MessageReceived(BMessage* message)
 		_ResyncPeerValue();
 		return;
 	}
+	if (!_IsCurrentChange(message)) {
+		// The thumb moved on a bar that did not show the program's latest
+		// value or range yet: that value stands. A release still ends the
+		// drag, and reports where the thumb now is.
+		if (message->what == '_SLR')
+			Invoke();
+		return;
+	}
 	SetValueNoUpdate(_Clamp(value));
 	if (message->what == '_SLM') {
 		if (fModificationMessage != nullptr)
@@ -77,11 +85,16 @@ float BSlider::Position() const
 {
 	if (fMaxValue == fMinValue)
 		return 0.0f;
-	return float(double(Value() - fMinValue) / double(fMaxValue - fMinValue));
+	// In double: the span of a full int32 range overflows int32.
+	return float((double(Value()) - double(fMinValue))
+	    / (double(fMaxValue) - double(fMinValue)));
 }
 
 void BSlider::SetPosition(float position)
 {
+	// No fraction at all is refused.
+	if (std::isnan(position))
+		return;
 	double fraction = std::clamp(double(position), 0.0, 1.0);
 	double range = double(fMaxValue) - double(fMinValue);
 	SetValue(int32(std::lround(double(fMinValue) + fraction * range)));
@@ -99,7 +112,7 @@ void BSlider::SetLimits(int32 minimum, int32 maximum)
 {
 	fMinValue = minimum;
 	fMaxValue = std::max(minimum, maximum);
-	_PostLayout();
+	_PostLayout(true);
 	SetValue(Value());
 }
 
@@ -215,12 +228,21 @@ void BSlider::_GetLayout(SliderLayout* layout) const
 	layout->posture = fOrientation;
 }
 
-void BSlider::_PostLayout()
+void BSlider::_PostLayout(bool newRange)
 {
 	SliderLayout layout;
 	_GetLayout(&layout);
-	_PostToPeer([layout](ViewPeer* peer) {
-		if (auto* slider = dynamic_cast<SliderPeer*>(peer))
+	// A new range moves the values on the bar: a drag on the old one is
+	// overtaken. Any other change leaves the thumb where the user has it.
+	int32 value = Value();
+	uint32 serial = newRange ? _NextPeerSerial() : 0;
+	_PostToPeer([layout, newRange, value, serial](ViewPeer* peer) {
+		if (auto* slider = dynamic_cast<SliderPeer*>(peer)) {
 			slider->SetLayout(layout);
+			if (newRange) {
+				slider->SetValue(value);
+				slider->SetSerial(serial);
+			}
+		}
 	});
 }

@@ -93,8 +93,9 @@ protected:
 private:
 	int32 _Clamp(int32 value) const;
 	void _GetLayout(BPrivate::SliderLayout* layout) const;
-	// Passes everything but the value to the peer again.
-	void _PostLayout();
+	// Passes everything but the value to the peer again; with a new range
+	// also the value, which the positions on the old one no longer match.
+	void _PostLayout(bool newRange = false);
 
 	BMessage* fModificationMessage;
 	int32 fMinValue;

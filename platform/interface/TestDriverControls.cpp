@@ -118,6 +118,14 @@ status_t DragSlider(BSlider* slider, const std::vector<int32>& values)
 	});
 }
 
+status_t HoldSlider(BSlider* slider, bool hold)
+{
+	return WithPeer(slider, false, [hold](ViewPeer* peer) {
+		if (auto* sliderPeer = dynamic_cast<SliderPeer*>(peer))
+			sliderPeer->Hold(hold);
+	});
+}
+
 status_t TypeInto(BTextControl* control, const char* text, bool commit)
 {
 	std::string typed = text != nullptr ? text : "";

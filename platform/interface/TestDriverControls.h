@@ -32,6 +32,9 @@ status_t ClickControl(BControl* control);
 // Takes hold of the thumb, moves it to each value in turn and lets go.
 // A disabled slider cannot be taken hold of.
 status_t DragSlider(BSlider* slider, const std::vector<int32>& values);
+// Takes hold of the thumb (`hold`) or lets it go, where it is, without
+// moving it. A disabled slider cannot be taken hold of.
+status_t HoldSlider(BSlider* slider, bool hold);
 // Types the text at the end of the field, key by key, then presses Enter
 // when `commit` is set. A disabled field takes nothing.
 status_t TypeInto(BTextControl* control, const char* text, bool commit);

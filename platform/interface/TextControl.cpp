@@ -46,6 +46,10 @@ void BTextControl::MessageReceived(BMessage* message)
 		_PostText();
 		return;
 	}
+	// Typing into a field that did not show the program's latest text yet
+	// is overtaken by that text.
+	if (!_IsCurrentChange(message))
+		return;
 	fText = text;
 	if (message->what == '_TXM') {
 		if (fModificationMessage != nullptr)
@@ -139,8 +143,11 @@ ViewPeer* BTextControl::_CreatePeer()
 void BTextControl::_PostText()
 {
 	std::string text = fText;
-	_PostToPeer([text](ViewPeer* peer) {
-		if (auto* control = dynamic_cast<TextControlPeer*>(peer))
+	uint32 serial = _NextPeerSerial();
+	_PostToPeer([text, serial](ViewPeer* peer) {
+		if (auto* control = dynamic_cast<TextControlPeer*>(peer)) {
 			control->SetText(text);
+			control->SetSerial(serial);
+		}
 	});
 }

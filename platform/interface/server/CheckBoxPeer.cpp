@@ -24,7 +24,7 @@ QWidget* CheckBoxPeer::CreateWidget(QWidget* parent)
 	QObject::connect(box, &QCheckBox::clicked, box, [this](bool checked) {
 		BMessage toggled('_CHK');
 		toggled.AddInt32("be:value", checked ? B_CONTROL_ON : B_CONTROL_OFF);
-		PostToModel(&toggled);
+		PostChange(&toggled);
 	});
 	return box;
 }

@@ -1,5 +1,6 @@
 #include "ControlPeer.h"
 
+#include <Message.h>
 #include <View.h>
 
 namespace BPrivate {
@@ -26,6 +27,12 @@ void ControlPeer::SetEnabled(bool enabled)
 	fControl.enabled = enabled;
 	if (Widget() != nullptr)
 		Widget()->setEnabled(enabled);
+}
+
+void ControlPeer::PostChange(BMessage* message) const
+{
+	message->AddInt32(kPeerSerialField, int32(fControl.serial));
+	PostToModel(message);
 }
 
 void ControlPeer::Built()

@@ -14,12 +14,18 @@
 
 namespace BPrivate {
 
+// The int32 field of a user's change that names the model's change the
+// widget showed then (see Control.h).
+constexpr const char* kPeerSerialField = "_serial";
+
 // What every control's peer starts from.
 struct ControlPeerState {
 	std::string label;
 	bool hasLabel = false;
 	int32 value = 0;
 	bool enabled = true;
+	// The number of the model's latest change of the value.
+	uint32 serial = 0;
 };
 
 class ControlPeer : public ViewPeer {
@@ -29,6 +35,8 @@ public:
 	virtual void SetLabel(const std::string& label, bool hasLabel);
 	virtual void SetValue(int32 value);
 	void SetEnabled(bool enabled);
+	// The model's change that the widget shows now.
+	void SetSerial(uint32 serial) { fControl.serial = serial; }
 
 	const ControlPeerState& ControlState() const { return fControl; }
 
@@ -40,6 +48,10 @@ public:
 	virtual int32 ShownValue() const { return fControl.value; }
 
 protected:
+	// Posts a user's change of the value to the model, with the number of
+	// the model's change it was made on.
+	void PostChange(BMessage* message) const;
+
 	// Applies the enabled state and the keyboard focus policy.
 	void Built() override;
 

@@ -54,8 +54,11 @@ public:
 		    layout.posture == B_VERTICAL ? Qt::Vertical : Qt::Horizontal);
 		fSlider->setRange(layout.minValue, layout.maxValue);
 		fSlider->setSingleStep(std::max<int32>(1, layout.keyIncrement));
-		fSlider->setPageStep(std::max<int32>(fSlider->singleStep(),
-		    (layout.maxValue - layout.minValue) / 10));
+		// The span is taken in 64 bits: that of a full int32 range
+		// overflows int32.
+		int64 span = int64(layout.maxValue) - int64(layout.minValue);
+		fSlider->setPageStep(int(std::clamp<int64>(
+		    span / 10, fSlider->singleStep(), INT32_MAX)));
 		QSlider::TickPosition ticks = QSlider::NoTicks;
 		if ((layout.hashMarks & B_HASH_MARKS_BOTH) == B_HASH_MARKS_BOTH)
 			ticks = QSlider::TicksBothSides;
@@ -65,8 +68,8 @@ public:
 			ticks = QSlider::TicksBelow;
 		fSlider->setTickPosition(ticks);
 		fSlider->setTickInterval(layout.hashMarkCount > 1
-		        ? std::max<int32>(1, (layout.maxValue - layout.minValue)
-		                  / (layout.hashMarkCount - 1))
+		        ? int(std::clamp<int64>(span / (layout.hashMarkCount - 1), 1,
+		              INT32_MAX))
 		        : 0);
 		fMinLabel->setText(QString::fromStdString(layout.minLabel));
 		fMaxLabel->setText(QString::fromStdString(layout.maxLabel));
@@ -109,8 +112,12 @@ QWidget* SliderPeer::CreateWidget(QWidget* parent)
 	widget->Bar()->setValue(fControl.value);
 	fApplying = false;
 	QSlider* bar = widget->Bar();
-	QObject::connect(bar, &QSlider::sliderMoved, bar,
-	    [this](int value) { PostValue('_SLM', value); });
+	// Qt also reports the model's own setValue() as a move while the
+	// thumb is held: that is no move of the user's.
+	QObject::connect(bar, &QSlider::sliderMoved, bar, [this](int value) {
+		if (!fApplying)
+			PostValue('_SLM', value);
+	});
 	QObject::connect(bar, &QSlider::sliderReleased, bar, [this, bar] {
 		PostValue('_SLR', bar->value());
 	});
@@ -130,7 +137,7 @@ void SliderPeer::PostValue(uint32 what, int value)
 {
 	BMessage message(what);
 	message.AddInt32("be:value", int32(value));
-	PostToModel(&message);
+	PostChange(&message);
 }
 
 SliderWidget* SliderPeer::Slider() const
@@ -165,9 +172,10 @@ void SliderPeer::SetLayout(const SliderLayout& layout)
 {
 	fLayout = layout;
 	if (SliderWidget* widget = Slider()) {
+		// The thumb stays where it is, which may be where the user is
+		// dragging it; a new range comes with the model's value.
 		fApplying = true;
 		widget->SetLayout(layout);
-		widget->Bar()->setValue(fControl.value);
 		fApplying = false;
 	}
 }
@@ -197,6 +205,15 @@ bool SliderPeer::Drag(const int32* values, int32 count)
 	for (int32 i = 0; i < count; i++)
 		bar->setSliderPosition(values[i]);
 	bar->setSliderDown(false);
+	return true;
+}
+
+bool SliderPeer::Hold(bool hold)
+{
+	SliderWidget* widget = Slider();
+	if (widget == nullptr || (hold && !widget->isEnabled()))
+		return false;
+	widget->Bar()->setSliderDown(hold);
 	return true;
 }
 

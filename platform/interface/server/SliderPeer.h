@@ -48,6 +48,8 @@ public:
 
 	// The test driver's drag: press, a move to each value, release.
 	bool Drag(const int32* values, int32 count);
+	// The test driver's press (`hold`) or release of the thumb alone.
+	bool Hold(bool hold);
 
 	static QSize Measure(const std::string& label, bool hasLabel,
 	    const SliderLayout& layout);

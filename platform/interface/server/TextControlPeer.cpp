@@ -106,6 +106,15 @@ TextControlPeer::TextControlPeer(const ViewPeerState& view,
 {
 }
 
+TextControlPeer::~TextControlPeer()
+{
+	// The widget goes after this part of the peer. A field that has the
+	// focus loses it then and reports the end of its editing, which must
+	// not reach a peer that is half gone.
+	if (TextControlWidget* widget = Control())
+		widget->Field()->blockSignals(true);
+}
+
 QWidget* TextControlPeer::CreateWidget(QWidget* parent)
 {
 	auto* widget = new TextControlWidget(this, parent);
@@ -123,7 +132,7 @@ QWidget* TextControlPeer::CreateWidget(QWidget* parent)
 	    [this](const QString& text) {
 		    BMessage edited('_TXM');
 		    edited.AddString("text", text.toStdString().c_str());
-		    PostToModel(&edited);
+		    PostChange(&edited);
 	    });
 	QObject::connect(field, &QLineEdit::editingFinished, field,
 	    [this] { Commit(false); });
@@ -141,7 +150,7 @@ void TextControlPeer::Commit(bool always)
 	fCommitted = text;
 	BMessage committed('_TXC');
 	committed.AddString("text", text.toStdString().c_str());
-	PostToModel(&committed);
+	PostChange(&committed);
 }
 
 TextControlWidget* TextControlPeer::Control() const

@@ -33,6 +33,7 @@ class TextControlPeer : public ControlPeer {
 public:
 	TextControlPeer(const ViewPeerState& view,
 	    const ControlPeerState& control, const TextControlLayout& layout);
+	~TextControlPeer() override;
 
 	void SetLabel(const std::string& label, bool hasLabel) override;
 	void SetText(const std::string& text);

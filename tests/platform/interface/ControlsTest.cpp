@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -274,11 +277,37 @@ TEST(ControlModel, SliderClampsAndMapsPositions)
 	EXPECT_EQ(flat.Orientation(), B_VERTICAL);
 	EXPECT_EQ(flat.Style(), B_TRIANGLE_THUMB);
 
+	// No fraction at all leaves the value alone.
+	slider.SetValue(15);
+	slider.SetPosition(std::nanf(""));
+	EXPECT_EQ(slider.Value(), 15);
+
 	slider.SetLimitLabels("Flat", nullptr);
 	EXPECT_STREQ(slider.MinLimitLabel(), "Flat");
 	EXPECT_EQ(slider.MaxLimitLabel(), nullptr);
 	slider.SetKeyIncrementValue(0);
 	EXPECT_EQ(slider.KeyIncrementValue(), 1);
+}
+
+TEST(ControlModel, SliderPositionSpansTheWholeInt32Range)
+{
+	BSlider slider(BRect(0, 0, 199, 29), nullptr, nullptr, nullptr, INT32_MIN,
+	    INT32_MAX);
+	struct Case {
+		int32 value;
+		float position;
+	};
+	const Case cases[] = {
+	    {INT32_MIN, 0.0f},
+	    {0, 0.5f},
+	    {INT32_MAX, 1.0f},
+	};
+	for (const Case& c : cases) {
+		slider.SetValue(c.value);
+		EXPECT_FLOAT_EQ(slider.Position(), c.position) << c.value;
+	}
+	slider.SetPosition(0.5f);
+	EXPECT_NEAR(double(slider.Value()), 0.0, 1.0);
 }
 
 TEST(ControlModel, TextControlDividerAndText)
@@ -344,6 +373,38 @@ TEST_F(ControlsTest, ButtonGivesItselfItsPreferredHeight)
 	});
 	BRect shown = TD::PeerFrame(flat);
 	EXPECT_FLOAT_EQ(shown.Height(), height);
+}
+
+TEST_F(ControlsTest, AWindowHasOneDefaultButtonAtMost)
+{
+	BButton* ok = new BButton(BRect(10, 10, 90, 10), nullptr, "OK", nullptr);
+	BButton* cancel
+	    = new BButton(BRect(100, 10, 190, 10), nullptr, "Cancel", nullptr);
+	Show({ok, cancel});
+	// A button deeper in the window's tree takes part as well.
+	BBox* group = new BBox(BRect(10, 50, 200, 150));
+	BButton* apply
+	    = new BButton(BRect(10, 20, 90, 20), nullptr, "Apply", nullptr);
+	apply->MakeDefault(true);
+	group->AddChild(apply);
+
+	Locked([&] {
+		ok->MakeDefault(true);
+		cancel->MakeDefault(true);
+		EXPECT_FALSE(ok->IsDefault());
+		EXPECT_TRUE(cancel->IsDefault());
+		// Joining the window as its default takes the part as well.
+		fPanel->AddChild(group);
+		EXPECT_FALSE(cancel->IsDefault());
+		EXPECT_TRUE(apply->IsDefault());
+		ok->MakeDefault(true);
+		EXPECT_FALSE(apply->IsDefault());
+		EXPECT_TRUE(ok->IsDefault());
+	});
+	// Outside a window a button may be default on its own.
+	BButton loose(BRect(0, 0, 9, 9), nullptr, "Loose", nullptr);
+	loose.MakeDefault(true);
+	EXPECT_TRUE(loose.IsDefault());
 }
 
 TEST_F(ControlsTest, CheckBoxTogglesAndReportsItsValue)
@@ -467,6 +528,139 @@ TEST_F(ControlsTest, SliderSendsModificationsWhileDraggedAndInvokesOnRelease)
 	EXPECT_EQ(fWindow->fLog.Messages().size(), 7u);
 }
 
+TEST_F(ControlsTest, SliderHeldWhileTheProgramMovesItSendsNoModification)
+{
+	BSlider* amplitude = new BSlider(BRect(10, 10, 300, 40), nullptr,
+	    "Height amplitude", new BMessage('SlDn'), 0, 1000);
+	amplitude->SetModificationMessage(new BMessage('IoHA'));
+	// A full int32 range works on screen as well.
+	BSlider* wide = new BSlider(BRect(10, 60, 300, 90), nullptr, nullptr,
+	    nullptr, INT32_MIN, INT32_MAX);
+	wide->SetHashMarkCount(5);
+	Show({amplitude, wide});
+
+	ASSERT_EQ(TD::HoldSlider(amplitude, true), B_OK);
+	Settle();
+	Locked([&] { amplitude->SetValue(50); });
+	Settle();
+	EXPECT_EQ(ShownValue(amplitude), 50);
+	ASSERT_EQ(TD::HoldSlider(amplitude, false), B_OK);
+	Settle();
+	// Only the release: the program's move is no user's.
+	std::vector<BMessage> sent = fWindow->fLog.Messages();
+	ASSERT_EQ(Codes(sent), (std::vector<uint32>{'SlDn'}));
+	EXPECT_EQ(ValueOf(sent[0]), 50);
+	Locked([&] { EXPECT_EQ(amplitude->Value(), 50); });
+
+	Locked([&] { wide->SetValue(INT32_MAX); });
+	Settle();
+	EXPECT_EQ(ShownValue(wide), INT32_MAX);
+}
+
+// A user's change and a program's change that cross: the user's is on its
+// way to the window while the program's is on its way to the widget. The
+// window is held locked until the user's change is in its queue.
+TEST_F(ControlsTest, ProgramChangeCrossingTheUsersStandsOnModelAndWidget)
+{
+	BCheckBox* box = new BCheckBox(
+	    BRect(10, 10, 150, 30), nullptr, "Check", new BMessage('Chk1'));
+	BSlider* slider = new BSlider(BRect(10, 40, 300, 70), nullptr, nullptr,
+	    new BMessage('Sld1'), 0, 1000);
+	slider->SetModificationMessage(new BMessage('SldM'));
+	BTextControl* field = new BTextControl(BRect(10, 80, 150, 100), nullptr,
+	    nullptr, "32", new BMessage('Txt1'));
+	Show({box, slider, field});
+
+	struct Case {
+		const char* name;
+		std::function<void()> user;
+		std::function<void()> program;
+		std::function<void()> expect;
+	};
+	const Case cases[] = {
+	    {"check box",
+	        [&] { ASSERT_EQ(TD::ClickControl(box), B_OK); },
+	        [&] {
+		        box->SetValue(B_CONTROL_ON);
+		        box->SetValue(B_CONTROL_OFF);
+	        },
+	        [&] {
+		        Locked([&] { EXPECT_EQ(box->Value(), B_CONTROL_OFF); });
+		        EXPECT_EQ(ShownValue(box), B_CONTROL_OFF);
+	        }},
+	    {"slider",
+	        [&] { ASSERT_EQ(TD::DragSlider(slider, {300}), B_OK); },
+	        [&] { slider->SetValue(700); },
+	        [&] {
+		        Locked([&] { EXPECT_EQ(slider->Value(), 700); });
+		        EXPECT_EQ(ShownValue(slider), 700);
+	        }},
+	    {"text control",
+	        [&] { ASSERT_EQ(TD::TypeInto(field, "7", true), B_OK); },
+	        [&] { field->SetText("1"); },
+	        [&] {
+		        Locked([&] { EXPECT_STREQ(field->Text(), "1"); });
+		        std::string shown;
+		        ASSERT_EQ(TD::PeerText(field, &shown), B_OK);
+		        EXPECT_EQ(shown, "1");
+	        }},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Locked([&] {
+			c.user();
+			BPrivate::DisplayServer::Get()->Sync();
+			c.program();
+		});
+		Settle();
+		c.expect();
+	}
+	// The drag's release still reports, with the value the slider has.
+	std::vector<BMessage> sent = fWindow->fLog.Messages();
+	ASSERT_EQ(Codes(sent), (std::vector<uint32>{'Sld1'}));
+	EXPECT_EQ(ValueOf(sent[0]), 700);
+
+	// Afterwards the user's changes count again.
+	ASSERT_EQ(TD::DragSlider(slider, {400}), B_OK);
+	ASSERT_EQ(TD::TypeInto(field, "5", true), B_OK);
+	Settle();
+	Locked([&] {
+		EXPECT_EQ(slider->Value(), 400);
+		EXPECT_STREQ(field->Text(), "15");
+	});
+}
+
+TEST_F(ControlsTest, SliderLooksChangedDuringADragKeepTheUsersValue)
+{
+	BSlider* slider = new BSlider(BRect(10, 10, 300, 40), nullptr, nullptr,
+	    new BMessage('Sld1'), 0, 1000);
+	Show({slider});
+	// Marks and limit labels do not move the values on the bar: the drag
+	// that crossed them counts, and the thumb stays where it was let go.
+	Locked([&] {
+		ASSERT_EQ(TD::DragSlider(slider, {300}), B_OK);
+		BPrivate::DisplayServer::Get()->Sync();
+		slider->SetLimitLabels("Low", "High");
+		slider->SetHashMarks(B_HASH_MARKS_BOTH);
+	});
+	Settle();
+	Locked([&] { EXPECT_EQ(slider->Value(), 300); });
+	EXPECT_EQ(ShownValue(slider), 300);
+	std::vector<BMessage> sent = fWindow->fLog.Messages();
+	ASSERT_EQ(Codes(sent), (std::vector<uint32>{'Sld1'}));
+	EXPECT_EQ(ValueOf(sent[0]), 300);
+
+	// A new range that keeps the value shows the model's value.
+	Locked([&] {
+		ASSERT_EQ(TD::DragSlider(slider, {900}), B_OK);
+		BPrivate::DisplayServer::Get()->Sync();
+		slider->SetLimits(0, 500);
+	});
+	Settle();
+	Locked([&] { EXPECT_EQ(slider->Value(), 300); });
+	EXPECT_EQ(ShownValue(slider), 300);
+}
+
 TEST_F(ControlsTest, TextControlSendsItsMessageWhenTheTextIsCommitted)
 {
 	BTextControl* field = new BTextControl(
@@ -503,6 +697,26 @@ TEST_F(ControlsTest, TextControlSendsItsMessageWhenTheTextIsCommitted)
 	ASSERT_EQ(TD::LeaveField(field), B_OK);
 	Settle();
 	EXPECT_EQ(fWindow->fLog.Messages().size(), 3u);
+}
+
+TEST_F(ControlsTest, TextControlRemovedWhileEditedGoesQuietly)
+{
+	// The field has the focus and an edit not yet committed when the
+	// control leaves the window: its widget goes, and with it the edit.
+	BTextControl* field = new BTextControl(BRect(10, 10, 150, 30), nullptr,
+	    "Count:", "32", new BMessage('Txt1'));
+	Show({field});
+	Locked([&] { field->MakeFocus(true); });
+	ASSERT_EQ(TD::TypeInto(field, "7", false), B_OK);
+	Settle();
+	Locked([&] {
+		EXPECT_STREQ(field->Text(), "327");
+		field->RemoveSelf();
+	});
+	Settle();
+	BPrivate::DisplayServer::Get()->Sync();
+	EXPECT_TRUE(fWindow->fLog.Messages().empty());
+	delete field;
 }
 
 TEST_F(ControlsTest, TextControlSendsModificationsWhileTyped)
