@@ -52,11 +52,15 @@ BMenu::~BMenu()
 		delete item;
 	}
 	fItems.clear();
-	// Deleted by someone other than its owner: the owner forgets it.
+	// Deleted by someone other than its owner: the owner forgets it, and
+	// the display drops what it showed of this menu.
 	if (fSuperitem != nullptr)
-		fSuperitem->fSubmenu = nullptr;
-	if (fField != nullptr)
-		fField->fMenu = nullptr;
+		_LeaveSuperitem();
+	if (fField != nullptr) {
+		BMenuField* field = fField;
+		fField = nullptr;
+		field->_MenuDeleted();
+	}
 }
 
 bool BMenu::AddItem(BMenuItem* item)
@@ -255,9 +259,12 @@ status_t BMenu::SetTargetForItems(BMessenger messenger)
 void BMenu::SetRadioMode(bool on)
 {
 	fRadioMode = on;
-	// Taking the label from the marked item only makes sense with one.
-	if (!on)
+	// Taking the label from the marked item only makes sense with one; a
+	// field then shows the menu's name again.
+	if (!on && fLabelFromMarked) {
 		fLabelFromMarked = false;
+		_MarkedChanged();
+	}
 }
 
 void BMenu::SetLabelFromMarked(bool on)
@@ -394,6 +401,25 @@ void BMenu::_UnmarkOthers(BMenuItem* keep)
 			    [id](MenuPeer* peer) { peer->SetItemMarked(id, false); });
 		}
 	}
+}
+
+void BMenu::_LeaveSuperitem()
+{
+	BMenuItem* opener = fSuperitem;
+	fSuperitem = nullptr;
+	opener->fSubmenu = nullptr;
+	BMenu* super = opener->fSuper;
+	if (super == nullptr)
+		return;
+	// The item stays in its menu as a plain one: the display swaps its
+	// entry, and the submenu's Qt menu goes with the old one.
+	const int32 index = super->IndexOf(opener);
+	MenuItemPeerState state;
+	opener->_FillPeerState(&state);
+	super->_PostToMenuPeer([index, state](MenuPeer* peer) {
+		peer->RemoveItem(state.id);
+		peer->AddItem(index, state);
+	});
 }
 
 bool BMenu::_AcceptsItem(BMenuItem* item, int32 index) const

@@ -142,6 +142,9 @@ private:
 	void _MarkedChanged();
 	// Unmarks every item but `keep`.
 	void _UnmarkOthers(BMenuItem* keep);
+	// Deleted while an item still opens this menu: that item becomes a
+	// plain one.
+	void _LeaveSuperitem();
 	bool _AcceptsItem(BMenuItem* item, int32 index) const;
 	void _DetachItem(int32 index);
 	void _FillPeerState(BPrivate::MenuPeerState* state) const;

@@ -192,3 +192,14 @@ void BMenuField::_PostEnabled()
 			field->SetEnabled(enabled);
 	});
 }
+
+void BMenuField::_MenuDeleted()
+{
+	fMenu = nullptr;
+	_PostToPeer([](ViewPeer* peer) {
+		if (auto* field = dynamic_cast<MenuFieldPeer*>(peer))
+			field->DropMenu();
+	});
+	_UpdateShownLabel();
+	_PostEnabled();
+}

@@ -53,6 +53,8 @@ private:
 	void _UpdateShownLabel();
 	// The field or its menu was enabled or disabled.
 	void _PostEnabled();
+	// The menu was deleted by someone other than the field.
+	void _MenuDeleted();
 
 	BMenu* fMenu;
 	std::string fLabel;

@@ -34,7 +34,12 @@ BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
 		return;
 	fSubmenu = submenu;
 	submenu->fSuperitem = this;
-	if (submenu->Name() != nullptr)
+	// A menu that takes its label from the marked item does so from the
+	// start, as a menu field showing it would.
+	BMenuItem* marked = submenu->FindMarked();
+	if (submenu->IsLabelFromMarked() && marked != nullptr)
+		fLabel = marked->fLabel;
+	else if (submenu->Name() != nullptr)
 		fLabel = submenu->Name();
 }
 
@@ -131,6 +136,7 @@ status_t BMenuItem::Invoke(BMessage* message)
 		return B_BAD_VALUE;
 	BMessage copy(*source);
 	copy.AddInt64("when", system_time());
+	copy.AddPointer("source", this);
 	copy.AddInt32("index", fSuper != nullptr ? fSuper->IndexOf(this) : -1);
 	if (Messenger() != BMessenger())
 		return BInvoker::Invoke(&copy);

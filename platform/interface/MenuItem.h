@@ -2,9 +2,10 @@
 // enabled and marked states that the menu shows.
 //
 // An item is an invoker: Invoke() sends a copy of its message, with the
-// fields "when" (int64, system_time()) and "index" (int32, the item's
-// place in its menu) added, to its target, or to the window that shows its
-// menu when it has none. A disabled item sends nothing.
+// fields "when" (int64, system_time()), "source" (pointer, the item) and
+// "index" (int32, the item's place in its menu) added, to its target, or
+// to the window that shows its menu when it has none. A disabled item
+// sends nothing.
 //
 // An item made with a menu opens that menu as a submenu and owns it. The
 // shortcut is a character typed with the command key (Ctrl here), plus
@@ -30,8 +31,9 @@ public:
 	// A null label counts as empty. The item owns the message.
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0,
 	    uint32 modifiers = 0);
-	// An item that opens `submenu`, labelled with the menu's name; null
-	// makes a plain item without a message.
+	// An item that opens `submenu`, labelled with the menu's name (or its
+	// marked item's label, when it takes its label from that); null makes
+	// a plain item without a message.
 	BMenuItem(BMenu* submenu, BMessage* message = nullptr);
 	// Leaves its menu first, and deletes its submenu.
 	virtual ~BMenuItem();

@@ -12,8 +12,10 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +48,14 @@ std::vector<std::string> SplitPath(const char* path)
 	return parts;
 }
 
+// The container of the top menu the host shows, or null (before it is
+// built, or once the field's menu is gone).
+QWidget* RootContainer(MenuHostPeer* host)
+{
+	MenuPeer* root = host->RootMenu();
+	return root != nullptr ? root->Container() : nullptr;
+}
+
 // What a server-side task gets: the peer of the view showing the menus.
 using HostTask = std::function<status_t(ViewPeer* peer, MenuHostPeer* host)>;
 
@@ -61,7 +71,7 @@ status_t WithHost(BView* view, const HostTask& task)
 	if (peer != nullptr) {
 		server->Call([&] {
 			auto* host = dynamic_cast<MenuHostPeer*>(peer);
-			if (host != nullptr && host->RootMenu() != nullptr)
+			if (host != nullptr)
 				status = task(peer, host);
 		});
 	}
@@ -115,9 +125,11 @@ status_t Pick(MenuHostPeer* host, const char* path)
 	std::vector<std::string> parts = SplitPath(path);
 	if (parts.empty())
 		return B_NAME_NOT_FOUND;
+	QWidget* container = RootContainer(host);
+	if (container == nullptr)
+		return B_NO_INIT;
 	bool reachable = false;
-	QAction* action
-	    = FindAction(host->RootMenu()->Container(), parts, &reachable);
+	QAction* action = FindAction(container, parts, &reachable);
 	if (action == nullptr || action->menu() != nullptr)
 		return B_NAME_NOT_FOUND;
 	if (!reachable)
@@ -129,7 +141,9 @@ status_t Pick(MenuHostPeer* host, const char* path)
 status_t ListItems(MenuHostPeer* host, const char* path,
     std::vector<ShownMenuItem>* items)
 {
-	QWidget* container = host->RootMenu()->Container();
+	QWidget* container = RootContainer(host);
+	if (container == nullptr)
+		return B_NO_INIT;
 	std::vector<std::string> parts = SplitPath(path);
 	if (!parts.empty()) {
 		bool reachable = false;
@@ -209,6 +223,31 @@ status_t GetShownField(BMenuField* field, std::string* label, bool* enabled)
 			return B_NO_INIT;
 		*label = MenuPeer::ShownText(fieldPeer->Button()->text());
 		*enabled = fieldPeer->Button()->isEnabled();
+		return B_OK;
+	});
+}
+
+status_t GetShownFieldLabel(BMenuField* field, std::string* text, bool* visible)
+{
+	if (field == nullptr || text == nullptr || visible == nullptr)
+		return B_BAD_VALUE;
+	return WithHost(field, [text, visible](ViewPeer* peer, MenuHostPeer*) -> status_t {
+		auto* fieldPeer = dynamic_cast<MenuFieldPeer*>(peer);
+		QLabel* label = fieldPeer != nullptr && fieldPeer->Widget() != nullptr
+		    ? fieldPeer->Widget()->findChild<QLabel*>()
+		    : nullptr;
+		if (label == nullptr)
+			return B_NO_INIT;
+		QString shown = label->text();
+		const Qt::TextFormat format = label->textFormat();
+		if (format == Qt::RichText
+		    || (format == Qt::AutoText && Qt::mightBeRichText(shown))) {
+			QTextDocument document;
+			document.setHtml(shown);
+			shown = document.toPlainText();
+		}
+		*text = shown.toStdString();
+		*visible = label->isVisibleTo(fieldPeer->Widget());
 		return B_OK;
 	});
 }

@@ -36,7 +36,8 @@ struct ShownMenuItem {
 // item the user could not reach (it, or a menu on the way, is disabled)
 // is refused with B_NOT_ALLOWED and nothing is sent; B_NAME_NOT_FOUND
 // when no item has that path, B_NO_INIT when the window shows no menu
-// bar (or there is no display), B_BAD_VALUE for null arguments.
+// bar or the field no menu (or there is no display), B_BAD_VALUE for
+// null arguments.
 status_t PickMenuItem(BWindow* window, const char* path);
 status_t PickMenuItem(BMenuField* field, const char* path);
 
@@ -49,6 +50,10 @@ status_t GetShownItems(
 
 // The label the field's button shows and whether it can be pressed.
 status_t GetShownField(BMenuField* field, std::string* label, bool* enabled);
+// The text the field's own label shows (as read on screen: markup is
+// not text), and whether it shows at all.
+status_t GetShownFieldLabel(
+    BMenuField* field, std::string* text, bool* visible);
 
 } // namespace TestDriver
 } // namespace BPrivate

@@ -28,6 +28,8 @@ void MenuFieldPeer::SetLabel(const std::string& label)
 	fField.label = label;
 	if (fLabel != nullptr)
 		fLabel->setText(QString::fromStdString(label));
+	// Whether the label shows at all depends on it.
+	_Layout();
 }
 
 void MenuFieldPeer::SetShownLabel(const std::string& label)
@@ -52,11 +54,18 @@ void MenuFieldPeer::SetEnabled(bool enabled)
 		fButton->setEnabled(enabled);
 }
 
+void MenuFieldPeer::DropMenu()
+{
+	fInitial.reset();
+	fMenu.reset();
+}
+
 void MenuFieldPeer::Measure(const std::string& label,
     const std::vector<std::string>& items, int* labelWidth, int* buttonWidth,
     int* height)
 {
 	QLabel text(QString::fromStdString(label));
+	text.setTextFormat(Qt::PlainText);
 	QPushButton button;
 	// The button carries a menu so that its size includes the indicator.
 	QMenu menu;
@@ -84,6 +93,8 @@ QWidget* MenuFieldPeer::CreateWidget(QWidget* parent)
 {
 	fBox = new QWidget(parent);
 	fLabel = new QLabel(QString::fromStdString(fField.label), fBox);
+	// A label is text as given, never markup.
+	fLabel->setTextFormat(Qt::PlainText);
 	fButton = new QPushButton(MenuPeer::ActionText(fField.shownLabel), fBox);
 	QMenu* menu = new QMenu(fButton);
 	if (fInitial != nullptr)

@@ -38,6 +38,8 @@ public:
 	void SetShownLabel(const std::string& label);
 	void SetDivider(float divider);
 	void SetEnabled(bool enabled);
+	// The model's menu is gone: the button's menu is left empty.
+	void DropMenu();
 
 	// Measures, on the server thread, the width of the label's text and
 	// the size of a button that fits the widest of the item labels.

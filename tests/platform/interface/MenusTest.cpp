@@ -393,6 +393,17 @@ TEST(Menu, LabelFromMarkedRenamesTheItemThatOpensTheMenu)
 	EXPECT_TRUE(plain.IsRadioMode());
 }
 
+TEST(Menu, OpenerOfAMenuWithAMarkedItemTakesItsLabel)
+{
+	BMenu bar("bar");
+	BPopUpMenu* popup = new BPopUpMenu("Order");
+	popup->AddItem(new BMenuItem("Horizontal", nullptr));
+	popup->ItemAt(0)->SetMarked(true);
+	ASSERT_TRUE(bar.AddItem(popup));
+	EXPECT_STREQ(bar.ItemAt(0)->Label(), "Horizontal");
+	EXPECT_EQ(bar.FindItem("Order"), nullptr);
+}
+
 TEST(MenuItem, EnabledOnlyWhenEverythingAboveIsEnabled)
 {
 	struct Case {
@@ -474,6 +485,34 @@ TEST(MenuField, ShowsTheMarkedItemsLabel)
 	EXPECT_EQ(other.Divider(), 0.0f);
 }
 
+TEST(MenuField, ShownLabelFollowsLabelFromMarked)
+{
+	BPopUpMenu* popup = new BPopUpMenu("Plane");
+	popup->AddItem(new BMenuItem("XY", nullptr));
+	BMenuField field(BRect(0, 0, 119, 19), nullptr, "Plane:", popup);
+	popup->ItemAt(0)->SetMarked(true);
+	EXPECT_STREQ(field.ShownLabel(), "XY");
+
+	// Each way of ending label-from-marked gives the menu's name back.
+	struct Step {
+		const char* change;
+		void (*apply)(BMenu* menu);
+		const char* shown;
+	};
+	const Step steps[] = {
+	    {"label from marked off",
+	        [](BMenu* menu) { menu->SetLabelFromMarked(false); }, "Plane"},
+	    {"label from marked on",
+	        [](BMenu* menu) { menu->SetLabelFromMarked(true); }, "XY"},
+	    {"radio mode off", [](BMenu* menu) { menu->SetRadioMode(false); },
+	        "Plane"},
+	};
+	for (const Step& step : steps) {
+		step.apply(popup);
+		EXPECT_STREQ(field.ShownLabel(), step.shown) << step.change;
+	}
+}
+
 // On the display server.
 
 TEST_F(MainMenusTest, BarShowsTheMenuTable)
@@ -553,6 +592,11 @@ TEST_F(MainMenusTest, PickedItemsReachTheWindowWithWhenAndIndex)
 	ASSERT_EQ(got[0].FindInt64("when", &when), B_OK);
 	EXPECT_GE(when, before);
 	EXPECT_LE(when, system_time());
+	void* source = nullptr;
+	ASSERT_EQ(got[0].FindPointer("source", &source), B_OK);
+	EXPECT_EQ(source, menus.bar->SubmenuAt(0)->ItemAt(0));
+	ASSERT_EQ(got[2].FindPointer("source", &source), B_OK);
+	EXPECT_EQ(source, menus.bar->SubmenuAt(2)->ItemAt(4));
 
 	EXPECT_EQ(TD::PickMenuItem(window, "File/Open"), B_NAME_NOT_FOUND);
 	EXPECT_EQ(TD::PickMenuItem(window, "File"), B_NAME_NOT_FOUND);
@@ -760,6 +804,9 @@ TEST_F(MenuFieldTest, ItemsGoToTheTargetSetForThem)
 	ASSERT_TRUE(TD::WaitIdle(window));
 	EXPECT_TRUE(window->log.Codes().empty());
 	EXPECT_EQ(handler->log.Codes(), (std::vector<uint32>{kOrder}));
+	void* source = nullptr;
+	ASSERT_EQ(handler->log.Messages()[0].FindPointer("source", &source), B_OK);
+	EXPECT_EQ(source, popup->ItemAt(1));
 
 	// The messenger form: back to the window.
 	ASSERT_TRUE(window->Lock());
@@ -796,4 +843,96 @@ TEST_F(MenuFieldTest, SizeDividerAndDisabling)
 	ASSERT_TRUE(TD::WaitIdle(window));
 	EXPECT_TRUE(window->log.Codes().empty());
 	EXPECT_TRUE(popup->ItemAt(0)->IsMarked());
+}
+
+
+TEST_F(MainMenusTest, ShortcutsReachLateItemsAndWorkWhileAViewHasFocus)
+{
+	Locked([&] {
+		BMenu* tools = new BMenu("Tools");
+		BMenu* deep = new BMenu("Deep");
+		deep->AddItem(new BMenuItem("Deep item", new BMessage('MwDp'), 'D'));
+		tools->AddItem(deep);
+		tools->AddItem(
+		    new BMenuItem("Tool", new BMessage('MwTl'), 't', B_SHIFT_KEY));
+		menus.bar->AddItem(tools);
+		// A plain item in the bar itself is picked at once.
+		menus.bar->AddItem(new BMenuItem("Now", new BMessage('MwNw'), 'N'));
+		window->ChildAt(0)->MakeFocus(true);
+	});
+	ASSERT_EQ(TD::PressKey(window, 'D', B_COMMAND_KEY), B_OK);
+	ASSERT_EQ(TD::PressKey(window, 'T', B_COMMAND_KEY | B_SHIFT_KEY), B_OK);
+	ASSERT_EQ(TD::PressKey(window, 'N', B_COMMAND_KEY), B_OK);
+	ASSERT_EQ(TD::PressKey(window, 'L', B_COMMAND_KEY), B_OK);
+	ASSERT_EQ(TD::PickMenuItem(window, "Now"), B_OK);
+	ASSERT_TRUE(TD::WaitIdle(window));
+	EXPECT_EQ(window->log.Codes(),
+	    (std::vector<uint32>{'MwDp', 'MwTl', 'MwNw', kLoad, 'MwNw'}));
+}
+
+TEST_F(MainMenusTest, DeletingASubmenuLeavesAPlainItem)
+{
+	BMenuItem* opener = menus.bar->ItemAt(1);
+	Locked([&] { delete menus.bar->SubmenuAt(1); });
+	EXPECT_EQ(opener->Submenu(), nullptr);
+	EXPECT_EQ(menus.bar->ItemAt(1), opener);
+
+	std::vector<TD::ShownMenuItem> items = Shown("");
+	EXPECT_EQ(Labels(items),
+	    (std::vector<std::string>{"File", "View", "Help"}));
+	ASSERT_EQ(items.size(), 3u);
+	EXPECT_FALSE(items[1].submenu);
+	std::vector<TD::ShownMenuItem> none;
+	EXPECT_EQ(TD::GetShownItems(window, "View", &none), B_NAME_NOT_FOUND);
+	// The deleted items' shortcuts went with them.
+	ASSERT_EQ(TD::PressKey(window, 'O', B_COMMAND_KEY), B_OK);
+	ASSERT_TRUE(TD::WaitIdle(window));
+	EXPECT_TRUE(window->log.Codes().empty());
+}
+
+TEST_F(MenuFieldTest, DeletingTheMenuEmptiesTheField)
+{
+	ASSERT_TRUE(window->Lock());
+	delete popup;
+	popup = nullptr;
+	EXPECT_EQ(field->Menu(), nullptr);
+	EXPECT_STREQ(field->ShownLabel(), "");
+	window->Unlock();
+	ASSERT_TRUE(TD::WaitIdle(window));
+
+	std::string label = "unset";
+	bool enabled = true;
+	ASSERT_EQ(TD::GetShownField(field, &label, &enabled), B_OK);
+	EXPECT_EQ(label, "");
+	EXPECT_FALSE(enabled);
+	std::vector<TD::ShownMenuItem> items;
+	EXPECT_EQ(TD::GetShownItems(field, "", &items), B_NO_INIT);
+	// The emptied field cannot be opened.
+	EXPECT_EQ(TD::PickMenuItem(field, "Vertical"), B_NOT_ALLOWED);
+}
+
+TEST_F(MenuFieldTest, LabelShowsAsTextOnlyWhileThereIsOne)
+{
+	struct Case {
+		const char* label;
+		bool visible;
+	};
+	const Case cases[] = {
+	    {"", false},
+	    {"<b>Sort</b> by:", true},
+	    {"Order:", true},
+	};
+	for (const Case& c : cases) {
+		ASSERT_TRUE(window->Lock());
+		field->SetLabel(c.label);
+		window->Unlock();
+		ASSERT_TRUE(TD::WaitIdle(window));
+		std::string text;
+		bool visible = !c.visible;
+		ASSERT_EQ(TD::GetShownFieldLabel(field, &text, &visible), B_OK);
+		EXPECT_EQ(visible, c.visible) << c.label;
+		if (c.visible) {
+			EXPECT_EQ(text, c.label);
+		}
+	}
 }
