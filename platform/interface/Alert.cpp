@@ -35,6 +35,33 @@ BPrivate::AlertHandler CurrentHandler()
 	return InstalledHandler();
 }
 
+// An answer that is given exactly once. The server drops the task of an
+// alert posted while it stops, and never shows it: when the last holder
+// goes without an answer, the alert answers as if its window had been
+// closed, so that Go() never waits for a dialog that will not come.
+class OnceAnswer {
+public:
+	OnceAnswer(std::function<void(int32)> answer, int32 fallback)
+	    : fAnswer(std::move(answer)), fFallback(fallback)
+	{
+	}
+	~OnceAnswer() { Give(fFallback); }
+
+	void Give(int32 index)
+	{
+		if (!fGiven.exchange(true))
+			fAnswer(index);
+	}
+
+private:
+	OnceAnswer(const OnceAnswer&) = delete;
+	OnceAnswer& operator=(const OnceAnswer&) = delete;
+
+	std::function<void(int32)> fAnswer;
+	const int32 fFallback;
+	std::atomic<bool> fGiven{false};
+};
+
 } // namespace
 
 BAlert::BAlert(const char* title, const char* text, const char* button0,
@@ -164,8 +191,12 @@ void BAlert::_Show(BPrivate::DisplayServer* server, AnswerFunction answer) const
 	state.type = fType;
 	state.width = fWidth;
 	state.escapeIndex = EscapeIndex();
-	server->Post([state, answer = std::move(answer)] {
-		(new BPrivate::AlertPeer(state, answer))->Show();
+	auto once
+	    = std::make_shared<OnceAnswer>(std::move(answer), state.escapeIndex);
+	server->Post([state, once] {
+		(new BPrivate::AlertPeer(state, [once](int32 index) {
+			once->Give(index);
+		}))->Show();
 	});
 }
 

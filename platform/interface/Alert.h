@@ -19,7 +19,9 @@
 //   its window locked included; the other windows keep being drawn;
 // - elsewhere, Go() writes one line "<title>: <text>" to standard error and
 //   answers as if the user had pressed Enter (the rightmost button).
-// An alert without buttons answers -1 from the last two.
+// An alert without buttons answers -1 from the last two. When the display
+// server stops (the program quits), the alerts it shows, and those run
+// from then on, answer as if their window had been closed.
 //
 // The handler runs on the caller's thread, outside any lock of this class.
 #ifndef _ALERT_H

@@ -8,16 +8,22 @@
 // program goes on while it is up: the user's choice arrives later as a
 // message to the target, like any other input.
 // - An open panel sends a copy of its message (B_REFS_RECEIVED unless one
-//   was set) with one entry_ref "refs" per chosen file.
+//   was set) with one entry_ref "refs" per chosen file. A link stands for
+//   the entry it points to, unless the node flavors have B_SYMLINK_NODE.
+//   A name that is not there is refused, and the dialog stays.
 // - A save panel sends a copy of its message (B_SAVE_REQUESTED unless one
 //   was set) with the entry_ref "directory" of the chosen folder and the
-//   string "name".
+//   string "name". A name typed with folders in it ("sub/name") saves into
+//   that folder, which must exist; a name of a file that exists is taken
+//   once the user agrees to replace it, in a question that shows as an
+//   alert.
 // - Cancelling (the Cancel button, Escape, the close button) sends
 //   B_CANCEL with the code of the panel's message as the int32 "old_what".
 //   A program's own Hide() sends nothing.
 // After a choice the dialog goes away when the panel hides when done, and
 // stays up otherwise. The panel's folder follows the user: after they move
-// around in the dialog, GetPanelDirectory() gives the folder they are in.
+// around in the dialog, GetPanelDirectory() gives the folder they are in
+// (the folder itself when they went there through a link).
 //
 // Without a display the panel is only its model: Show() and Hide() change
 // IsShowing(), and nothing is ever chosen. Every call may come from any

@@ -297,6 +297,16 @@ status_t ChooseSaveName(BFilePanel* panel, const char* folder, const char* name)
 	});
 }
 
+status_t EnterName(BFilePanel* panel, const char* text)
+{
+	if (panel == nullptr || text == nullptr)
+		return B_BAD_VALUE;
+	return WithShownDialog(panel, [&](FilePanelPeer*, QFileDialog* dialog) {
+		TypeAndEnter(dialog, QString::fromUtf8(text));
+		return B_OK;
+	});
+}
+
 status_t EnterFolder(BFilePanel* panel, const char* folder)
 {
 	if (panel == nullptr)

@@ -59,6 +59,10 @@ status_t ChooseFiles(BFilePanel* panel, const std::vector<std::string>& paths);
 // The user goes to `folder` in a save panel that shows, types `name` and
 // confirms. The same errors, B_ENTRY_NOT_FOUND for a missing folder.
 status_t ChooseSaveName(BFilePanel* panel, const char* folder, const char* name);
+// The user types `text` into the panel's name field, whatever it is, and
+// presses Enter. B_BAD_VALUE for null, B_NOT_ALLOWED when the panel is not
+// showing.
+status_t EnterName(BFilePanel* panel, const char* text);
 // The user types the path of a folder into the panel and presses Enter,
 // which takes the panel there.
 status_t EnterFolder(BFilePanel* panel, const char* folder);

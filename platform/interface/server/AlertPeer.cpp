@@ -2,6 +2,7 @@
 
 #include <InterfaceDefs.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -50,16 +51,17 @@ AlertPeer::~AlertPeer()
 {
 	std::vector<AlertPeer*>& list = OpenList();
 	list.erase(std::remove(list.begin(), list.end(), this), list.end());
-	if (fBox != nullptr) {
-		// Deleting the box must not answer a second time.
-		QObject::disconnect(fFinished);
+	// Deleting the box must not answer a second time, nor may the end of
+	// the loop reach the peer while the box waits to go.
+	QObject::disconnect(fFinished);
+	QObject::disconnect(fQuit);
+	if (fBox != nullptr)
 		fBox->deleteLater();
-	}
 }
 
-void AlertPeer::Show()
+void AlertPeer::Show(QWidget* parent)
 {
-	QMessageBox* box = new QMessageBox();
+	QMessageBox* box = new QMessageBox(parent);
 	fBox = box;
 	box->setWindowTitle(QString::fromStdString(fState.title));
 	box->setText(QString::fromStdString(fState.text));
@@ -91,6 +93,8 @@ void AlertPeer::Show()
 	// box has not chosen the escape button yet.
 	fFinished = QObject::connect(box, &QDialog::finished, box,
 	    [this, box](int) { _Finished(box->clickedButton()); });
+	fQuit = QObject::connect(QCoreApplication::instance(),
+	    &QCoreApplication::aboutToQuit, box, [this] { _Finished(nullptr); });
 	OpenList().push_back(this);
 	box->open();
 }

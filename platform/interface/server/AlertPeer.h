@@ -8,7 +8,9 @@
 //
 // When the box finishes (a button, Enter, Escape, or its close button), the
 // peer works out the index of the answer, hands it to the answer function,
-// and deletes itself and its box. Every call runs on the server thread, and
+// and deletes itself and its box. When the server's loop ends, every open
+// alert answers as if closed: its caller would otherwise wait for a box
+// nobody can press any more. Every call runs on the server thread, and
 // the list of open alerts that the test driver reads is touched there only.
 #ifndef _ALERT_PEER_H
 #define _ALERT_PEER_H
@@ -47,8 +49,9 @@ public:
 	AlertPeer(const AlertPeerState& state, AnswerFunction answer);
 	~AlertPeer();
 
-	// Makes the box and shows it. Called once, first.
-	void Show();
+	// Makes the box and shows it. Called once, first. A box with a parent
+	// is modal to it and goes with it.
+	void Show(QWidget* parent = nullptr);
 
 	const AlertPeerState& State() const { return fState; }
 	QMessageBox* Box() const { return fBox; }
@@ -71,6 +74,7 @@ private:
 	QPointer<QMessageBox> fBox;
 	std::vector<QPushButton*> fButtons;
 	QMetaObject::Connection fFinished;
+	QMetaObject::Connection fQuit;
 };
 
 } // namespace BPrivate

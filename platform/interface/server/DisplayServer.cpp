@@ -51,7 +51,8 @@ bool LocalXServerReachable(const char* display)
 
 struct DisplayServer::Impl {
 	std::thread thread;
-	std::thread::id serverThread;
+	// Cleared when the loop has ended: a later thread may get the same id.
+	std::atomic<std::thread::id> serverThread{};
 	QApplication* application = nullptr;
 	// Set once the loop can take tasks.
 	QObject* context = nullptr;
@@ -136,8 +137,10 @@ struct DisplayServer::Impl {
 			std::lock_guard<std::mutex> guard(lock);
 			tear = tearDown;
 		}
-		if (!tear)
+		if (!tear) {
+			serverThread = std::thread::id();
 			return;
+		}
 		// Qt's per-thread caches (fonts among them) belong to this thread
 		// and must go with it: left to exit, they would be destroyed from
 		// the main thread. Windows first, then the application.
@@ -148,6 +151,7 @@ struct DisplayServer::Impl {
 			delete widget.data();
 		delete target;
 		delete app;
+		serverThread = std::thread::id();
 	}
 };
 

@@ -1,5 +1,6 @@
 #include "FilePanelPeer.h"
 
+#include "AlertPeer.h"
 #include "DisplayServer.h"
 
 #include <Entry.h>
@@ -13,6 +14,7 @@
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
+#include <functional>
 #include <vector>
 
 namespace BPrivate {
@@ -62,11 +64,33 @@ private:
 	std::shared_ptr<FilePanelShared> fShared;
 };
 
+// The dialog, with every way of choosing (the button, Enter, a double
+// click) passing through the panel's check first.
+class PanelDialog : public QFileDialog {
+public:
+	typedef std::function<bool(const QStringList&)> CheckFunction;
+
+	explicit PanelDialog(CheckFunction check) : fCheck(std::move(check)) {}
+
+	void accept() override
+	{
+		if (fCheck(selectedFiles()))
+			QFileDialog::accept();
+	}
+
+	// Takes the choice without asking again: the user has agreed.
+	void AcceptChecked() { QFileDialog::accept(); }
+
+private:
+	CheckFunction fCheck;
+};
+
 // The entry_ref of a path, or an unset one when the path's folder is gone.
-entry_ref RefFor(const QString& path)
+// With `traverse` a link gives the entry it points to.
+entry_ref RefFor(const QString& path, bool traverse)
 {
 	entry_ref ref;
-	BEntry entry(path.toStdString().c_str());
+	BEntry entry(path.toStdString().c_str(), traverse);
 	if (entry.GetRef(&ref) != B_OK)
 		return entry_ref();
 	return ref;
@@ -82,6 +106,8 @@ FilePanelPeer::FilePanelPeer(
 
 FilePanelPeer::~FilePanelPeer()
 {
+	// The question goes unanswered, before the dialog it belongs to.
+	delete fQuestion;
 	if (fDialog != nullptr) {
 		// Closing the dialog here is the program's doing, not the user's:
 		// nobody is told, and the file model, which goes with the dialog,
@@ -103,6 +129,10 @@ void FilePanelPeer::Show()
 
 void FilePanelPeer::Hide()
 {
+	// A panel the program hid sends nothing, so its question goes too,
+	// unanswered.
+	delete fQuestion;
+	fQuestion = nullptr;
 	if (fDialog != nullptr)
 		fDialog->hide();
 }
@@ -129,12 +159,15 @@ void FilePanelPeer::RefilterEntries()
 
 void FilePanelPeer::_Build()
 {
-	QFileDialog* dialog = new QFileDialog();
+	QFileDialog* dialog = new PanelDialog(
+	    [this](const QStringList& chosen) { return _MayAccept(chosen); });
 	dialog->setOption(QFileDialog::DontUseNativeDialog, true);
 	if (fSetup.mode == B_SAVE_PANEL) {
 		dialog->setWindowTitle("Save");
 		dialog->setAcceptMode(QFileDialog::AcceptSave);
 		dialog->setFileMode(QFileDialog::AnyFile);
+		// The panel asks itself, without a nested loop.
+		dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
 	} else {
 		dialog->setWindowTitle("Open");
 		dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -181,6 +214,61 @@ void FilePanelPeer::_Build()
 	fDialog = dialog;
 }
 
+bool FilePanelPeer::_MayAccept(const QStringList& chosen)
+{
+	if (chosen.isEmpty() || fQuestion != nullptr)
+		return false;
+	if (fSetup.mode != B_SAVE_PANEL) {
+		// A name that is not there stays in the field to be corrected.
+		for (const QString& path : chosen) {
+			if (!QFileInfo::exists(path))
+				return false;
+		}
+		return true;
+	}
+	const QFileInfo file(chosen.first());
+	// Qt goes into a folder that is chosen.
+	if (file.isDir())
+		return true;
+	// A name typed with folders in it saves into that folder, which must be
+	// there: the target is told of a folder it can write into.
+	const QString name = file.fileName();
+	if (name.isEmpty() || name == "." || name == ".."
+	    || !QFileInfo(file.absolutePath()).isDir())
+		return false;
+	if (!file.exists() && !file.isSymLink())
+		return true;
+	_AskToReplace(file.absoluteFilePath());
+	return false;
+}
+
+void FilePanelPeer::_AskToReplace(const QString& path)
+{
+	AlertPeerState state;
+	state.title = fDialog->windowTitle().toStdString();
+	state.text = "The file \"" + QFileInfo(path).fileName().toStdString()
+	    + "\" already exists in the specified folder. Do you want to "
+	      "replace it?";
+	state.buttons = {"Cancel", "Replace"};
+	state.shortcuts = {0, 0};
+	state.type = B_WARNING_ALERT;
+	state.escapeIndex = 0;
+	fAsked = path;
+	fQuestion = new AlertPeer(state, [this](int32 index) {
+		fQuestion = nullptr;
+		auto* dialog = static_cast<PanelDialog*>(fDialog.data());
+		if (index != 1 || dialog == nullptr)
+			return;
+		// The program may have changed the name or folder meanwhile: the
+		// agreement holds for the file asked about only.
+		const QStringList chosen = dialog->selectedFiles();
+		if (!chosen.isEmpty()
+		    && QFileInfo(chosen.first()).absoluteFilePath() == fAsked)
+			dialog->AcceptChecked();
+	});
+	fQuestion->Show(fDialog);
+}
+
 void FilePanelPeer::_Accepted()
 {
 	const QStringList chosen = fDialog->selectedFiles();
@@ -203,13 +291,21 @@ void FilePanelPeer::_Accepted()
 		// The name may have been typed with folders in it: the folder is
 		// where the file goes, not where the dialog was.
 		const QFileInfo file(chosen.first());
-		folder = file.absolutePath();
-		const entry_ref directory = RefFor(folder);
+		folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+		const entry_ref directory = RefFor(folder, true);
+		if (folder.isEmpty() || !directory.IsSet()) {
+			// The folder went away after the check: the user chooses again.
+			fDialog->show();
+			return;
+		}
 		message->AddRef("directory", &directory);
 		message->AddString("name", file.fileName().toStdString().c_str());
 	} else {
+		// A link stands for what it points to, unless links are what the
+		// panel picks.
+		const bool traverse = (fSetup.nodeFlavors & B_SYMLINK_NODE) == 0;
 		for (const QString& path : chosen) {
-			const entry_ref ref = RefFor(path);
+			const entry_ref ref = RefFor(path, traverse);
 			if (ref.IsSet())
 				message->AddRef("refs", &ref);
 		}
@@ -244,7 +340,10 @@ void FilePanelPeer::_FolderShown(const QString& path)
 {
 	if (path.isEmpty())
 		return;
-	const std::string folder = QDir(path).absolutePath().toStdString();
+	// The folder itself, not a link to it, as SetPanelDirectory() keeps.
+	const QString real = QFileInfo(path).canonicalFilePath();
+	const std::string folder
+	    = (real.isEmpty() ? QDir(path).absolutePath() : real).toStdString();
 	std::lock_guard<std::mutex> guard(fShared->lock);
 	fShared->directory = folder;
 }

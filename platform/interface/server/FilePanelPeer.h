@@ -29,6 +29,9 @@
 
 namespace BPrivate {
 
+// The question whether to replace a file that exists.
+class AlertPeer;
+
 struct FilePanelShared {
 	std::mutex lock;
 	BMessenger target;
@@ -75,6 +78,11 @@ private:
 	FilePanelPeer& operator=(const FilePanelPeer&) = delete;
 
 	void _Build();
+	// Whether the dialog may take the chosen paths. A choice that Qt would
+	// answer with a modal box of its own, which runs a loop nested in the
+	// server's, is refused or asked about here without one.
+	bool _MayAccept(const QStringList& chosen);
+	void _AskToReplace(const QString& path);
 	void _Accepted();
 	void _Rejected();
 	void _FolderShown(const QString& path);
@@ -85,6 +93,9 @@ private:
 	QPointer<QFileDialog> fDialog;
 	// The peer's own connections to the dialog, cut before it goes.
 	std::vector<QMetaObject::Connection> fConnections;
+	// The question on screen, and the path it asks about, or null.
+	AlertPeer* fQuestion = nullptr;
+	QString fAsked;
 };
 
 } // namespace BPrivate

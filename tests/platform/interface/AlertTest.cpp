@@ -600,3 +600,55 @@ TEST_F(BAlertOnDisplay, TheHandlerStillComesBeforeTheDialog)
 	EXPECT_EQ((new BAlert("T", "t", "A", "B"))->Go(), 1);
 	EXPECT_EQ(TD::CountAlerts(), 0);
 }
+
+namespace {
+
+// Stopping the display server is for good, so these tests run only in a
+// process of their own, as ctest runs every test; elsewhere they skip.
+class BAlertWhenTheServerStops : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+			GTEST_SKIP() << "stopping the display server needs its own process";
+		ASSERT_TRUE(s_offscreen);
+		ASSERT_NE(BPrivate::DisplayServer::Get(), nullptr);
+	}
+
+	vttest::ThreadGroup fThreads;
+};
+
+} // namespace
+
+TEST_F(BAlertWhenTheServerStops, AlertsShownAndRunLaterAnswerAsIfClosed)
+{
+	// A window waits in Go() while the program quits; another runs its
+	// alert once the server has stopped. Its thread is started now, beside
+	// the server's, so that it never runs under the server thread's id.
+	std::atomic<int32> waiting{-2};
+	std::atomic<int32> late{-2};
+	std::atomic<bool> stopped{false};
+	fThreads.Run([&waiting] {
+		waiting = (new BAlert("T", "t", "Retry", "Cancel", "Install"))->Go();
+	});
+	fThreads.Run([&late, &stopped] {
+		if (vttest::Eventually([&stopped] { return stopped.load(); }))
+			late = (new BAlert("T", "t", "Yes", "No"))->Go();
+	});
+	TD::AlertView view;
+	ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+	BPrivate::DisplayServer::Shutdown();
+	ASSERT_TRUE(fThreads.WaitForFinished(1));
+	EXPECT_EQ(waiting.load(), 1);
+	stopped = true;
+	ASSERT_TRUE(fThreads.WaitForFinished(2));
+	EXPECT_EQ(late.load(), 0);
+
+	RunningInbox running;
+	EXPECT_EQ((new BAlert("T", "t", "Retry", "Cancel"))
+	              ->Go(new BInvoker(new BMessage('ANSR'), running.inbox)),
+	    B_OK);
+	const std::vector<BMessage> got = running.inbox->WaitFor(1);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].GetInt32("which", -1), 1);
+}

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -203,6 +205,29 @@ protected:
 	{
 		panel->Show();
 		ASSERT_TRUE(vttest::Eventually([&] { return TD::PanelShowing(panel); }));
+	}
+
+	// The user types a name and presses Enter, from a thread of its own: a
+	// dialog that waited for more input in a nested loop would keep the
+	// driver from returning, which fails the test instead of stalling it.
+	bool EnterNameReturns(BFilePanel* panel, const std::string& text)
+	{
+		auto status = std::make_shared<std::atomic<status_t>>(B_ERROR);
+		vttest::ThreadGroup typing;
+		typing.Run([panel, text, status] {
+			*status = TD::EnterName(panel, text.c_str());
+		});
+		return typing.JoinAll() && *status == B_OK;
+	}
+
+	// Whether the target got nothing after its first `before` messages: the
+	// panel sends before the driver returns, so a marker sent now comes
+	// next.
+	bool NothingSentSince(size_t before)
+	{
+		fTarget.SendMessage('MARK');
+		const std::vector<BMessage> got = fInbox->WaitFor(before + 1);
+		return got.size() > before && got[before].what == 'MARK';
 	}
 
 	ScratchFolder fScratch;
@@ -432,6 +457,135 @@ TEST_F(BFilePanelOnDisplay, DeletingAShownPanelTellsTheTargetNothing)
 	const std::vector<BMessage> got = fInbox->WaitFor(1);
 	ASSERT_EQ(got.size(), 1u);
 	EXPECT_EQ(got[0].what, uint32('MARK'));
+}
+
+TEST_F(BFilePanelOnDisplay, LinksStandForWhatTheyPointTo)
+{
+	std::filesystem::create_symlink(
+	    fScratch.Path("a.txt"), fScratch.Path("linked.txt"));
+	std::filesystem::create_directory_symlink(
+	    fScratch.Path("sub"), fScratch.Path("link"));
+	const std::string link = fScratch.Path("link");
+
+	BFilePanel open(B_OPEN_PANEL, &fTarget, &fStart, 0, false);
+	ShowAndWait(&open);
+	ASSERT_EQ(TD::ChooseFile(&open, fScratch.Path("linked.txt").c_str()), B_OK);
+	std::vector<BMessage> got = fInbox->WaitFor(1);
+	ASSERT_EQ(got.size(), 1u);
+	entry_ref ref;
+	ASSERT_EQ(got[0].FindRef("refs", &ref), B_OK);
+	EXPECT_EQ(PathOf(ref), fScratch.Path("a.txt"));
+
+	// The user goes into a linked folder: the panel is in the folder.
+	ShowAndWait(&open);
+	ASSERT_EQ(TD::EnterFolder(&open, link.c_str()), B_OK);
+	entry_ref folder;
+	ASSERT_EQ(open.GetPanelDirectory(&folder), B_OK);
+	EXPECT_EQ(PathOf(folder), fScratch.Path("sub"));
+
+	BFilePanel save(B_SAVE_PANEL, &fTarget, &fStart);
+	ShowAndWait(&save);
+	ASSERT_EQ(TD::ChooseSaveName(&save, link.c_str(), "x.vtl"), B_OK);
+	got = fInbox->WaitFor(2);
+	ASSERT_EQ(got.size(), 2u);
+	entry_ref directory;
+	ASSERT_EQ(got[1].FindRef("directory", &directory), B_OK);
+	EXPECT_EQ(PathOf(directory), fScratch.Path("sub"));
+	EXPECT_STREQ(got[1].GetString("name", ""), "x.vtl");
+}
+
+TEST_F(BFilePanelOnDisplay, ANameWithFoldersSavesIntoAFolderThatIsThereOnly)
+{
+	struct Case {
+		const char* typed;
+		const char* folder; // under the scratch root; null when refused
+		const char* name;
+	};
+	const Case cases[] = {
+	    {"sub/x.vtl", "sub", "x.vtl"},
+	    {"missing/x.vtl", nullptr, nullptr},
+	    {"sub/missing/x.vtl", nullptr, nullptr},
+	    {"missing/", nullptr, nullptr},
+	};
+	for (const Case& c : cases) {
+		BFilePanel panel(B_SAVE_PANEL, &fTarget, &fStart);
+		ShowAndWait(&panel);
+		const size_t before = fInbox->Count();
+		ASSERT_TRUE(EnterNameReturns(&panel, c.typed)) << c.typed;
+		if (c.folder == nullptr) {
+			EXPECT_TRUE(NothingSentSince(before)) << c.typed;
+			EXPECT_TRUE(panel.IsShowing()) << c.typed;
+			EXPECT_TRUE(TD::PanelShowing(&panel)) << c.typed;
+			continue;
+		}
+		const std::vector<BMessage> got = fInbox->WaitFor(before + 1);
+		ASSERT_EQ(got.size(), before + 1) << c.typed;
+		entry_ref directory;
+		ASSERT_EQ(got.back().FindRef("directory", &directory), B_OK);
+		EXPECT_EQ(PathOf(directory), fScratch.Path(c.folder)) << c.typed;
+		EXPECT_STREQ(got.back().GetString("name", ""), c.name) << c.typed;
+	}
+}
+
+TEST_F(BFilePanelOnDisplay, AnOpenPanelKeepsANameThatIsNotThere)
+{
+	BFilePanel panel(B_OPEN_PANEL, &fTarget, &fStart);
+	ShowAndWait(&panel);
+	ASSERT_TRUE(EnterNameReturns(&panel, "missing.txt"));
+	EXPECT_TRUE(NothingSentSince(0));
+	EXPECT_TRUE(TD::PanelShowing(&panel));
+	EXPECT_EQ(TD::CountAlerts(), 0);
+}
+
+TEST_F(BFilePanelOnDisplay, SavingOverAFileAsksFirstWithoutStoppingTheServer)
+{
+	BFilePanel panel(B_SAVE_PANEL, &fTarget, &fStart);
+	ShowAndWait(&panel);
+
+	// Cancel keeps the panel up and tells nobody.
+	ASSERT_TRUE(EnterNameReturns(&panel, "a.txt"));
+	TD::AlertView view;
+	ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+	EXPECT_NE(view.text.find("\"a.txt\""), std::string::npos) << view.text;
+	EXPECT_EQ(view.buttons, (std::vector<std::string>{"Cancel", "Replace"}));
+	EXPECT_EQ(view.escapeButton, 0);
+	ASSERT_EQ(TD::AnswerNextAlert(0), B_OK);
+	EXPECT_TRUE(NothingSentSince(0));
+	EXPECT_TRUE(TD::PanelShowing(&panel));
+
+	// Replace saves (after the marker).
+	ASSERT_TRUE(EnterNameReturns(&panel, "a.txt"));
+	ASSERT_EQ(TD::AnswerNextAlert(1), B_OK);
+	const std::vector<BMessage> got = fInbox->WaitFor(2);
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(got[1].what, uint32(B_SAVE_REQUESTED));
+	entry_ref directory;
+	ASSERT_EQ(got[1].FindRef("directory", &directory), B_OK);
+	EXPECT_EQ(directory, fStart);
+	EXPECT_STREQ(got[1].GetString("name", ""), "a.txt");
+	EXPECT_FALSE(panel.IsShowing());
+}
+
+TEST_F(BFilePanelOnDisplay, HidingOrDeletingAPanelThatAsksTakesTheQuestionAlong)
+{
+	size_t sent = 0;
+	for (const bool deleting : {false, true}) {
+		BFilePanel* panel = new BFilePanel(B_SAVE_PANEL, &fTarget, &fStart);
+		ShowAndWait(panel);
+		ASSERT_TRUE(EnterNameReturns(panel, "a.txt"));
+		TD::AlertView view;
+		ASSERT_EQ(TD::ReadNextAlert(&view), B_OK);
+		if (deleting) {
+			delete panel;
+			panel = nullptr;
+		} else {
+			panel->Hide();
+			BPrivate::DisplayServer::Get()->Sync();
+		}
+		EXPECT_EQ(TD::CountAlerts(), 0) << deleting;
+		EXPECT_TRUE(NothingSentSince(sent++)) << deleting;
+		delete panel;
+	}
 }
 
 } // namespace
