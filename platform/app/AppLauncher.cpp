@@ -1,6 +1,7 @@
 #include "AppLauncher.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -113,11 +114,25 @@ status_t AppLauncher::Spawn(const std::string& path,
 	// dup2 clears close-on-exec on the copy only.
 	if (launchFd >= 0)
 		posix_spawn_file_actions_adddup2(&actions, launchFd, kLaunchFd);
+	// A program starts with no signal blocked or ignored, whatever the
+	// calling thread blocks (a program that waits for signals on a thread
+	// of its own blocks them in all others) or this program ignores: both
+	// would otherwise survive the exec.
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	sigset_t none, all;
+	sigemptyset(&none);
+	sigfillset(&all);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setsigdefault(&attributes, &all);
+	posix_spawnattr_setflags(
+	    &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 	pid_t child = -1;
 	int result = searchPath ? posix_spawnp(&child, path.c_str(), &actions,
-	                              nullptr, argv.data(), envp.data())
+	                 &attributes, argv.data(), envp.data())
 	                        : posix_spawn(&child, path.c_str(), &actions,
-	                              nullptr, argv.data(), envp.data());
+	                            &attributes, argv.data(), envp.data());
+	posix_spawnattr_destroy(&attributes);
 	posix_spawn_file_actions_destroy(&actions);
 	if (launchFd >= 0)
 		close(launchFd);

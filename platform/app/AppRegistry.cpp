@@ -33,7 +33,9 @@ const char kEntrySuffix[] = ".app";
 std::mutex s_ownEntryLock;
 std::string s_ownEntry;
 
-// The start time of process `team` in clock ticks since boot, or -1. Two
+// The start time of process `team` in clock ticks since boot, or -1 when
+// it does not run: gone, or ended and only waiting to be reaped (a zombie
+// keeps its id and start time, but nobody will answer for it). Two
 // processes that share an id never share it.
 int64 StartTime(team_id team)
 {
@@ -51,6 +53,8 @@ int64 StartTime(team_id team)
 	if (rest == nullptr)
 		return -1;
 	rest++;
+	if (rest[0] != ' ' || rest[1] == 'Z' || rest[1] == 'X')
+		return -1;
 	for (int field = 3; field < 22; field++) {
 		rest = std::strchr(rest + 1, ' ');
 		if (rest == nullptr)
@@ -87,18 +91,23 @@ status_t WriteAtomically(const std::string& path, const std::vector<char>& bytes
 }
 
 // Reads one entry file; false for anything that is not a valid entry of
-// a live process.
-bool ReadEntry(const std::string& path, team_id team, AppRegistry::Running* entry,
-    bool* stale)
+// a live process. `node` receives the identity of the file read, so that
+// a stale entry is removed only while it is still the file judged.
+bool ReadEntry(const std::string& path, team_id team,
+    AppRegistry::Running* entry, bool* stale, struct stat* node = nullptr)
 {
 	*stale = false;
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+	// Without O_NONBLOCK, a FIFO put in the entry's place would hold the
+	// open until somebody writes to it.
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 	if (fd < 0)
 		return false;
 	struct stat info;
 	std::vector<char> bytes;
 	if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
 	    && info.st_size <= kMaxEntrySize) {
+		if (node != nullptr)
+			*node = info;
 		bytes.resize(static_cast<size_t>(info.st_size));
 		ssize_t got = read(fd, bytes.data(), bytes.size());
 		if (got != static_cast<ssize_t>(bytes.size()))
@@ -116,7 +125,10 @@ bool ReadEntry(const std::string& path, team_id team, AppRegistry::Running* entr
 	    || message.FindString("path", &executable) != B_OK
 	    || message.FindInt64("start", &start) != B_OK)
 		return false;
-	if (StartTime(team) != start) {
+	// An entry whose writer could not tell its start time would otherwise
+	// match any process that is gone.
+	int64 now = StartTime(team);
+	if (now < 0 || now != start) {
 		*stale = true;
 		return false;
 	}
@@ -137,6 +149,9 @@ team_id TeamOfName(const char* name)
 	size_t suffix = sizeof(kEntrySuffix) - 1;
 	if (length <= suffix || length > suffix + 10
 	    || std::strcmp(name + length - suffix, kEntrySuffix) != 0)
+		return -1;
+	// With a leading zero the name is not the one EntryPath() gives.
+	if (name[0] == '0')
 		return -1;
 	long long team = 0;
 	for (size_t i = 0; i < length - suffix; i++) {
@@ -173,13 +188,16 @@ bool AppRegistry::ReadIdentity(
 	    || !S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0)
 		return false;
 	// Most files met in PATH carry no resources at all: the trailer's
-	// magic, the last 8 bytes, tells them apart without reading more.
+	// magic, the last 8 bytes, tells them apart without reading more. The
+	// file is opened without blocking and judged by what was opened, so a
+	// FIFO swapped in after a look at the path cannot hold the caller.
 	static const char kTrailerMagic[] = "VTRSEND1";
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
 		return false;
 	char tail[8] = {};
-	bool marked = info.st_size >= 8
+	bool marked = fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+	              && info.st_size >= 8
 	              && pread(fd, tail, sizeof(tail), info.st_size - 8) == 8
 	              && std::memcmp(tail, kTrailerMagic, 8) == 0;
 	close(fd);
@@ -230,7 +248,11 @@ status_t AppRegistry::AddRunning(const Running& entry)
 	message.AddInt32("thread", entry.thread);
 	message.AddInt32("looper", entry.looperToken);
 	message.AddInt32("handler", entry.handlerToken);
-	message.AddInt64("start", StartTime(current_team()));
+	// Without its start time the entry could not be told from a stale one.
+	int64 start = StartTime(current_team());
+	if (start < 0)
+		return B_ERROR;
+	message.AddInt64("start", start);
 	ssize_t size = message.FlattenedSize();
 	std::vector<char> bytes(static_cast<size_t>(size > 0 ? size : 0));
 	if (size <= 0 || message.Flatten(bytes.data(), size) != B_OK)
@@ -276,8 +298,13 @@ status_t AppRegistry::FindRunning(
 		std::string path = EntryPath(folder, team);
 		Running candidate;
 		bool stale = false;
-		if (!ReadEntry(path, team, &candidate, &stale)) {
-			if (stale)
+		struct stat judged = {};
+		if (!ReadEntry(path, team, &candidate, &stale, &judged)) {
+			// A new process of a recycled id may have just replaced the
+			// stale file with its own.
+			struct stat now;
+			if (stale && lstat(path.c_str(), &now) == 0
+			    && now.st_ino == judged.st_ino && now.st_dev == judged.st_dev)
 				unlink(path.c_str());
 			continue;
 		}

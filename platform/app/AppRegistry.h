@@ -11,8 +11,9 @@
 //   "thread", "looper" and "handler" (the application's tokens) and
 //   "start", the start time of the process as the kernel counts it. An
 //   entry counts only while a process of that id with that start time
-//   lives, so neither a crashed program nor a recycled process id is ever
-//   taken for a running program; such entries are removed when met.
+//   lives, and not once it has ended and waits to be reaped, so neither a
+//   crashed program nor a recycled process id is ever taken for a running
+//   program; such entries are removed when met.
 //
 // - Program files: one symbolic link per signature in the folder "apps"
 //   of B_USER_CONFIG_DIRECTORY ($XDG_DATA_HOME/vantrel-toolkit), named

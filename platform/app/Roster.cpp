@@ -154,13 +154,16 @@ status_t HandOver(const AppRegistry::Running& running,
 	return B_ALREADY_RUNNING;
 }
 
-status_t LaunchProgram(const char* signature,
+// Launches the program of `signature`: the file at `file` when it is
+// given, else the one FindProgram() finds.
+status_t LaunchProgram(const char* signature, const std::string* file,
     const std::vector<BMessage>& messages, const std::vector<std::string>& args,
     team_id* team)
 {
 	std::string path;
-	status_t status = FindProgram(signature, &path);
-	if (status != B_OK)
+	if (file != nullptr)
+		path = *file;
+	else if (status_t status = FindProgram(signature, &path); status != B_OK)
 		return status;
 	uint32 flags = B_MULTIPLE_LAUNCH;
 	AppRegistry::ReadIdentity(path, nullptr, &flags);
@@ -175,6 +178,11 @@ status_t LaunchProgram(const char* signature,
 				argvMessage.AddInt32("argc", static_cast<int32>(argv.size()));
 				for (const std::string& argument : argv)
 					argvMessage.AddString("argv", argument.c_str());
+				// The running instance has a folder of its own: relative
+				// arguments are this program's.
+				char folder[4096];
+				if (getcwd(folder, sizeof(folder)) != nullptr)
+					argvMessage.AddString("cwd", folder);
 				all.insert(all.begin(), argvMessage);
 			}
 			return HandOver(running, all, team);
@@ -252,7 +260,7 @@ status_t BRoster::Launch(
 	std::vector<BMessage> messages;
 	if (initialMessage != nullptr)
 		messages.push_back(*initialMessage);
-	return LaunchProgram(signature, messages, {}, team);
+	return LaunchProgram(signature, nullptr, messages, {}, team);
 }
 
 status_t BRoster::Launch(
@@ -264,7 +272,7 @@ status_t BRoster::Launch(
 		if (auto* message = static_cast<BMessage*>(messageList->ItemAt(i)))
 			messages.push_back(*message);
 	}
-	return LaunchProgram(signature, messages, {}, team);
+	return LaunchProgram(signature, nullptr, messages, {}, team);
 }
 
 status_t BRoster::Launch(const char* signature, int argc,
@@ -278,7 +286,7 @@ status_t BRoster::Launch(const char* signature, int argc,
 			return B_BAD_VALUE;
 		arguments.emplace_back(args[i]);
 	}
-	return LaunchProgram(signature, {}, arguments, team);
+	return LaunchProgram(signature, nullptr, {}, arguments, team);
 }
 
 status_t BRoster::Launch(
@@ -291,14 +299,15 @@ status_t BRoster::Launch(
 	if (stat(path.c_str(), &info) != 0)
 		return B_ENTRY_NOT_FOUND;
 	// A program of ours is launched like one found by its signature, so
-	// that single launch holds for it too.
+	// that single launch holds for it too; but it is this file that runs,
+	// not whichever the registry or PATH would give for the signature.
 	std::string signature;
 	if (AppRegistry::ReadIdentity(path, &signature, nullptr)) {
 		std::vector<BMessage> messages;
 		if (initialMessage != nullptr)
 			messages.push_back(*initialMessage);
 		AppRegistry::SetProgramFile(signature.c_str(), path.c_str());
-		return LaunchProgram(signature.c_str(), messages, {}, team);
+		return LaunchProgram(signature.c_str(), &path, messages, {}, team);
 	}
 	const char* opener = std::getenv("VTL_OPENER");
 	if (opener == nullptr || opener[0] == '\0')

@@ -6,11 +6,16 @@
 // It appends one line per event to the file named by the environment
 // variable ROSTER_PEER_RECORD, prefixed with its team: "Launch <what>
 // <note>" for a message with a "note" string, "Argv <arguments after the
-// program's name>", "Refs <name>", "Activated", "Ready". It answers:
+// program's name>", followed by "Cwd <folder>" when the arguments are
+// relative to another folder than its own, or "Cwd missing" when the
+// message does not say, "Refs <name>", "Activated", "Ready". It answers:
 //   'Echo'  'RPLY' with "value" + 1 and "from" naming who answered;
 //   'Mesg'  'RPLY' with "Messenger", a helper looper that answers 'Echo';
 //   'Hold'  never: kept unanswered until the program ends.
 // It quits on B_QUIT_REQUESTED, and on its own after a few idle seconds.
+// With ROSTER_PEER_SIGNALS set, it first writes there the lines "SigBlk"
+// and "SigIgn" of its /proc status: the signals it was started with
+// blocked and ignored.
 #include <AppDefs.h>
 #include <AppFileInfo.h>
 #include <Application.h>
@@ -23,8 +28,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,6 +115,14 @@ public:
 		for (int32 i = 1; i < argc; i++)
 			line += std::string(" ") + argv[i];
 		Record(line);
+		const char* folder = nullptr;
+		char own[4096];
+		if (CurrentMessage() == nullptr
+		    || CurrentMessage()->FindString("cwd", &folder) != B_OK)
+			Record("Cwd missing");
+		else if (getcwd(own, sizeof(own)) == nullptr
+		         || std::string(own) != folder)
+			Record(std::string("Cwd ") + folder);
 	}
 
 	void RefsReceived(BMessage* message) override
@@ -164,10 +179,28 @@ private:
 	std::vector<std::unique_ptr<BMessage>> fHeld;
 };
 
+void RecordSignals()
+{
+	const char* path = std::getenv("ROSTER_PEER_SIGNALS");
+	if (path == nullptr)
+		return;
+	std::ifstream status("/proc/self/status");
+	std::string temporary = std::string(path) + ".new";
+	std::ofstream out(temporary);
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0)
+			out << line << "\n";
+	}
+	out.close();
+	std::rename(temporary.c_str(), path);
+}
+
 } // namespace
 
 int main()
 {
+	RecordSignals();
 	s_lastContact = Now();
 	PeerApp app;
 	if (app.InitCheck() != B_OK) {

@@ -13,17 +13,27 @@
 
 #include <gtest/gtest.h>
 
+#include <FindDirectory.h>
+#include <Path.h>
+
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
+using BPrivate::AppRegistry;
 using BPrivate::RemotePort;
 using vttest::Eventually;
 using vttest::PeerEvents;
@@ -262,6 +272,31 @@ TEST_F(Roster, SingleLaunchHandsOverToTheRunningInstance)
 	EXPECT_EQ(ExitCode(first), 0);
 }
 
+TEST_F(Roster, HandedOverArgumentsKeepTheirFolder)
+{
+	fs::path peer = Install();
+	pid_t first = Start(peer);
+	ASSERT_EQ(WaitUntilRunning(), first);
+	ASSERT_TRUE(WaitForEvents(first, 1));
+
+	// Relative arguments name files of the launcher's folder, not of the
+	// running instance's.
+	fs::path before = fs::current_path();
+	fs::current_path(fFolder);
+	const char* args[] = {"notes.txt"};
+	team_id team = -1;
+	status_t status = be_roster->Launch(fSignature.c_str(), 1, args, &team);
+	fs::current_path(before);
+	EXPECT_EQ(status, B_ALREADY_RUNNING);
+	EXPECT_EQ(team, first);
+	ASSERT_TRUE(WaitForEvents(first, 4));
+	EXPECT_EQ(
+	    PeerEvents(first), (std::vector<std::string>{"Ready", "Argv notes.txt",
+	                           "Cwd " + fFolder.string(), "Activated"}));
+	vttest::QuitAll(fSignature);
+	EXPECT_EQ(ExitCode(first), 0);
+}
+
 TEST_F(Roster, LaunchOfAFileRunsTheOpener)
 {
 	fs::path opened = RosterRoot() / "opened";
@@ -292,6 +327,74 @@ TEST_F(Roster, LaunchOfAFileRunsTheOpener)
 	team_id team = -1;
 	EXPECT_EQ(be_roster->Launch(&program, nullptr, &team), B_OK);
 	EXPECT_EQ(WaitUntilRunning(), team);
+}
+
+TEST_F(Roster, LaunchOfAProgramFileStartsThatFile)
+{
+	// Another copy with the same signature waits in PATH, and the file
+	// cannot be registered: its name in the registry is taken by a folder.
+	fs::path peer = Install();
+	fs::path other = vttest::InstallPeer(
+	    RosterRoot() / "bin", "peer-" + fCase, fSignature);
+	BPath config;
+	ASSERT_EQ(find_directory(B_USER_CONFIG_DIRECTORY, &config, true), B_OK);
+	fs::path blocker = fs::path(config.Path()) / "apps"
+	                   / AppRegistry::FileName(fSignature.c_str());
+	fs::create_directories(blocker / "inside");
+
+	entry_ref ref(fFolder.c_str(), "peer");
+	team_id team = -1;
+	EXPECT_EQ(be_roster->Launch(&ref, nullptr, &team), B_OK);
+	app_info info;
+	EXPECT_TRUE(Eventually(
+	    [&] { return be_roster->GetRunningAppInfo(team, &info) == B_OK; }));
+	EXPECT_EQ(PathOf(info.ref), peer.string());
+	vttest::QuitAll(fSignature);
+	fs::remove(other);
+	fs::remove_all(blocker);
+}
+
+TEST_F(Roster, LaunchedProgramsStartWithDefaultSignals)
+{
+	Install();
+	ASSERT_EQ(AppRegistry::SetProgramFile(
+	              fSignature.c_str(), (fFolder / "peer").c_str()),
+	    B_OK);
+	fs::path record = fFolder / "signals";
+	setenv("ROSTER_PEER_SIGNALS", record.c_str(), 1);
+
+	// A program that keeps signals for one thread of its own blocks them in
+	// the others, and may ignore some; what it starts must not inherit that.
+	sigset_t blocked, previous;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGTERM);
+	sigaddset(&blocked, SIGUSR1);
+	ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+	struct sigaction ignore = {}, old = {};
+	ignore.sa_handler = SIG_IGN;
+	sigaction(SIGUSR2, &ignore, &old);
+	team_id team = -1;
+	status_t status = be_roster->Launch(fSignature.c_str(), 0, nullptr, &team);
+	sigaction(SIGUSR2, &old, nullptr);
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+	unsetenv("ROSTER_PEER_SIGNALS");
+
+	ASSERT_EQ(status, B_OK);
+	ASSERT_TRUE(Eventually([&] { return fs::exists(record); }));
+	// The masks in hex, a bit per signal. The C library's own signals past
+	// SIGRTMIN are its business.
+	std::vector<std::string> lines = vttest::ReadLines(record);
+	ASSERT_EQ(lines.size(), 2u);
+	uint64 masks[2] = {};
+	for (size_t i = 0; i < 2; i++) {
+		ASSERT_EQ(lines[i].compare(0, 3, "Sig"), 0) << lines[i];
+		masks[i] = std::stoull(
+		    lines[i].substr(lines[i].find('\t') + 1), nullptr, 16);
+	}
+	auto Bit = [](int signal) { return uint64(1) << (signal - 1); };
+	EXPECT_EQ(masks[0] & (Bit(SIGTERM) | Bit(SIGUSR1)), 0u) << lines[0];
+	EXPECT_EQ(masks[0] & (Bit(SIGSEGV) | Bit(SIGPIPE)), 0u) << lines[0];
+	EXPECT_EQ(masks[1] & Bit(SIGUSR2), 0u) << lines[1];
 }
 
 TEST(RosterApplication, GetAppInfoDescribesThisProgram)
@@ -522,6 +625,159 @@ TEST(RemoteGarbage, BadAnswersFailCleanly)
 		kill(fake, SIGTERM);
 		waitpid(fake, nullptr, 0);
 	}
+}
+
+// Entry files in the registry of running programs, written by hand as a
+// program that crashed, or a stranger, would leave them.
+class RosterRegistry : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(s_rootMade);
+		ASSERT_EQ(RemotePort::SocketFolder(&fFolder), B_OK);
+	}
+
+	void TearDown() override
+	{
+		for (pid_t child : fChildren) {
+			kill(child, SIGKILL);
+			waitpid(child, nullptr, 0);
+		}
+	}
+
+	std::string EntryPath(pid_t team) const
+	{
+		return fFolder + "/" + std::to_string(team) + ".app";
+	}
+
+	void WriteEntry(pid_t team, const std::string& signature, int64 start)
+	{
+		BMessage entry('ApRg');
+		entry.AddString("signature", signature.c_str());
+		entry.AddString("path", "/bin/sleep");
+		entry.AddInt64("start", start);
+		std::vector<char> bytes(static_cast<size_t>(entry.FlattenedSize()));
+		ASSERT_EQ(
+		    entry.Flatten(bytes.data(), static_cast<ssize_t>(bytes.size())),
+		    B_OK);
+		std::ofstream(EntryPath(team), std::ios::binary)
+		    .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	}
+
+	// A child of this test that runs `program` with `argument`.
+	pid_t Child(const char* program, const char* argument)
+	{
+		char* argv[] = {
+		    const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+		pid_t pid = -1;
+		EXPECT_EQ(
+		    posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+		fChildren.push_back(pid);
+		return pid;
+	}
+
+	// The state letter and start time that /proc shows for `team`.
+	static bool ProcessState(pid_t team, char* state, int64* start)
+	{
+		std::ifstream in("/proc/" + std::to_string(team) + "/stat");
+		std::string line;
+		std::getline(in, line);
+		size_t close = line.rfind(')');
+		if (close == std::string::npos)
+			return false;
+		std::istringstream fields(line.substr(close + 1));
+		std::string field;
+		for (int number = 3; number <= 22 && fields >> field; number++) {
+			if (number == 3)
+				*state = field[0];
+			if (number == 22)
+				*start = std::stoll(field);
+		}
+		return true;
+	}
+
+	std::string fFolder;
+	std::vector<pid_t> fChildren;
+};
+
+TEST_F(RosterRegistry, EntriesOfEndedProcessesAreStale)
+{
+	// A live process, a zombie nobody reaped yet, a process that is gone
+	// and whose writer could not tell its start time, and a live process
+	// whose id another one used before.
+	pid_t live = Child("/bin/sleep", "30");
+	pid_t zombie = Child("/bin/true", "");
+	pid_t gone = Child("/bin/true", "");
+	ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+	fChildren.pop_back();
+	char state = '?';
+	int64 liveStart = -1;
+	int64 zombieStart = -1;
+	ASSERT_TRUE(Eventually([&] {
+		return ProcessState(zombie, &state, &zombieStart) && state == 'Z';
+	}));
+	ASSERT_TRUE(ProcessState(live, &state, &liveStart));
+	struct Case {
+		const char* name;
+		pid_t team;
+		int64 start;
+		bool running;
+	} cases[] = {
+	    {"live", live, liveStart, true},
+	    {"zombie", zombie, zombieStart, false},
+	    {"gone, no start time", gone, -1, false},
+	    {"recycled id", live, liveStart + 1, false},
+	};
+	for (const Case& c : cases) {
+		std::string signature = std::string("application/x-vnd.registry-")
+		                        + std::to_string(getpid()) + "-" + c.name;
+		WriteEntry(c.team, signature, c.start);
+		AppRegistry::Running found;
+		EXPECT_EQ(AppRegistry::FindRunning(signature.c_str(), &found) == B_OK,
+		    c.running)
+		    << c.name;
+		app_info info;
+		EXPECT_EQ(
+		    be_roster->GetRunningAppInfo(c.team, &info) == B_OK, c.running)
+		    << c.name;
+		// A stale entry is removed once met.
+		EXPECT_EQ(fs::exists(EntryPath(c.team)), c.running) << c.name;
+		fs::remove(EntryPath(c.team));
+	}
+}
+
+TEST_F(RosterRegistry, OddFilesAreSkippedWithoutHanging)
+{
+	// A FIFO where an entry belongs would block a plain open until some
+	// writer comes; a folder and a file of another name are no entries.
+	std::string fifo = EntryPath(999999);
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	fs::create_directory(EntryPath(999998));
+	std::ofstream(fFolder + "/0" + std::to_string(getpid()) + ".app") << "x";
+	auto done = std::make_shared<std::atomic<bool>>(false);
+	auto result = std::make_shared<std::atomic<status_t>>(B_OK);
+	std::thread search([done, result] {
+		AppRegistry::Running found;
+		*result = AppRegistry::FindRunning("application/x-vnd.nobody", &found);
+		*done = true;
+	});
+	bool finished = Eventually([&] { return done->load(); });
+	if (!finished) {
+		// Lets the blocked open go, so that the test can end.
+		int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (writer >= 0)
+			close(writer);
+	}
+	search.join();
+	EXPECT_TRUE(finished) << "the search waited on a FIFO";
+	EXPECT_EQ(result->load(), B_ERROR);
+	// None of them is taken for a running program, nor removed.
+	app_info info;
+	EXPECT_EQ(be_roster->GetRunningAppInfo(999999, &info), B_BAD_TEAM_ID);
+	EXPECT_TRUE(fs::exists(fifo));
+	fs::remove(fifo);
+	fs::remove(EntryPath(999998));
+	fs::remove(fFolder + "/0" + std::to_string(getpid()) + ".app");
 }
 
 } // namespace

@@ -57,12 +57,15 @@ inline const fs::path& RosterRoot()
 		std::string newPath = (path / "bin").string() + ":"
 		                      + (search != nullptr ? search : "/usr/bin:/bin");
 		setenv("PATH", newPath.c_str(), 1);
-		std::atexit([] {
-			std::error_code ignored;
-			fs::remove_all(RosterRoot(), ignored);
-		});
 		return path;
 	}();
+	// Registered once `root` is built, so that the removal runs before the
+	// path is destroyed at exit, not after.
+	static const bool s_removedAtExit = std::atexit([] {
+		std::error_code ignored;
+		fs::remove_all(RosterRoot(), ignored);
+	}) == 0;
+	(void)s_removedAtExit;
 	return root;
 }
 
