@@ -18,10 +18,11 @@
 // instance's team. A program started by hand behaves the same, see
 // BApplication.
 //
-// Launch(const entry_ref*) runs an executable file as a program and opens
-// any other file with the desktop's opener, xdg-open, or with the program
-// that the environment variable VTL_OPENER names instead (tests replace
-// the desktop that way). The opener gets the file's path as its only
+// Launch(const entry_ref*) runs a program file that carries its identity
+// (as a launch by its signature would, but this very file) and opens any
+// other file, a bare executable included, with the desktop's opener,
+// xdg-open, or with the program that the environment variable VTL_OPENER
+// names instead (tests replace the desktop that way). The opener gets the file's path as its only
 // argument; it is started with an argument vector, never through a shell.
 #ifndef _ROSTER_H
 #define _ROSTER_H
