@@ -20,7 +20,8 @@ public:
 	virtual void MessageReceived(BMessage* message);
 
 	// The default button of its window is drawn marked and is clicked by
-	// Enter. A window has one at most: a button made default, or joining a
+	// Enter, unless a text control has the focus (see
+	// BWindow::SetDefaultButton). A window has one at most: a button made default, or joining a
 	// window as the default, takes the part from the one that had it.
 	virtual void MakeDefault(bool isDefault);
 	bool IsDefault() const { return fIsDefault; }

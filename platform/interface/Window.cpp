@@ -5,11 +5,14 @@
 
 #include <Application.h>
 #include <Autolock.h>
+#include <Button.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
+#include <TextControl.h>
 #include <View.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using BPrivate::DisplayServer;
@@ -99,6 +102,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		if (view == nullptr && handler == this
 		    && (message->what == B_KEY_DOWN || message->what == B_KEY_UP))
 			view = fFocus;
+		if (message->what == B_KEY_DOWN && _ClickDefaultButton(message, view))
+			return;
 		if (view != nullptr && view->Window() == this) {
 			view->_HandleEvent(message);
 			return;
@@ -227,6 +232,63 @@ void BWindow::Sync() const
 }
 
 void BWindow::Flush() const {}
+
+namespace {
+
+// The default button in the tree under `view`, or null.
+BButton* FindDefaultButton(BView* view)
+{
+	BButton* button = dynamic_cast<BButton*>(view);
+	if (button != nullptr && button->IsDefault())
+		return button;
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		if (BButton* found = FindDefaultButton(view->ChildAt(i)))
+			return found;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+	// The buttons keep the part, one per window.
+	if (button != nullptr) {
+		if (button->Window() == this)
+			button->MakeDefault(true);
+		return;
+	}
+	if (BButton* current = DefaultButton())
+		current->MakeDefault(false);
+}
+
+BButton* BWindow::DefaultButton() const
+{
+	for (int32 i = 0; i < CountChildren(); i++) {
+		if (BButton* button = FindDefaultButton(ChildAt(i)))
+			return button;
+	}
+	return nullptr;
+}
+
+bool BWindow::_ClickDefaultButton(BMessage* keyDown, BView* focus)
+{
+	const char* bytes = nullptr;
+	if (keyDown->FindString("bytes", &bytes) != B_OK
+	    || std::strcmp(bytes, "\n") != 0)
+		return false;
+	int32 modifiers = 0;
+	keyDown->FindInt32("modifiers", &modifiers);
+	if ((modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) != 0)
+		return false;
+	if (dynamic_cast<BTextControl*>(focus) != nullptr)
+		return false;
+	BButton* button = DefaultButton();
+	if (button == nullptr || !button->IsEnabled() || button->IsHidden())
+		return false;
+	button->Invoke();
+	return true;
+}
 
 void BWindow::Activate(bool active)
 {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 
+class BButton;
 class BView;
 class BWindow;
 
@@ -90,6 +91,13 @@ public:
 	BView* FindView(const char* name) const;
 	BView* CurrentFocus() const;
 
+	// The window's default button, which Enter clicks unless the focus is
+	// in a text control (Enter commits the text there); see
+	// BButton::MakeDefault. Null takes the part from the button that has
+	// it.
+	void SetDefaultButton(BButton* button);
+	BButton* DefaultButton() const;
+
 	// Sync() waits until the display has taken every change made so far;
 	// Flush() only hands them on.
 	void Sync() const;
@@ -138,6 +146,9 @@ private:
 	// The peer reported a new place or size: the model takes it.
 	void _FrameChanged(const BPoint* where, const float* width,
 	    const float* height);
+	// Clicks the default button for a key press that is Enter; false when
+	// the key goes on to the focus view.
+	bool _ClickDefaultButton(BMessage* keyDown, BView* focus);
 
 	BWindow(const BWindow&) = delete;
 	BWindow& operator=(const BWindow&) = delete;

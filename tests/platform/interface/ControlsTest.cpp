@@ -407,6 +407,51 @@ TEST_F(ControlsTest, AWindowHasOneDefaultButtonAtMost)
 	EXPECT_TRUE(loose.IsDefault());
 }
 
+TEST_F(ControlsTest, EnterClicksTheDefaultButtonUnlessATextFieldHasTheFocus)
+{
+	BButton* ok = new BButton(
+	    BRect(10, 10, 90, 10), nullptr, "OK", new BMessage('Okay'));
+	BView* plain = new BView(
+	    BRect(10, 50, 59, 99), "plain", B_FOLLOW_NONE, B_NAVIGABLE);
+	BTextControl* field = new BTextControl(BRect(100, 50, 300, 70), nullptr,
+	    "Scale", "1", new BMessage('Scal'));
+	Show({ok, plain, field});
+	Locked([&] {
+		EXPECT_EQ(fWindow->DefaultButton(), nullptr);
+		fWindow->SetDefaultButton(ok);
+		EXPECT_EQ(fWindow->DefaultButton(), ok);
+		EXPECT_TRUE(ok->IsDefault());
+		plain->MakeFocus(true);
+	});
+	Settle();
+
+	ASSERT_EQ(TD::PressKey(fWindow, B_ENTER), B_OK);
+	ASSERT_TRUE(fWindow->fLog.WaitFor(1));
+	EXPECT_EQ(Codes(fWindow->fLog.Messages()), std::vector<uint32>{'Okay'});
+
+	// Enter with the command key, or on a disabled button, clicks nothing;
+	// nor does it in a text field, where it commits the text.
+	ASSERT_EQ(TD::PressKey(fWindow, B_ENTER, B_COMMAND_KEY), B_OK);
+	Settle();
+	Locked([&] { ok->SetEnabled(false); });
+	Settle();
+	ASSERT_EQ(TD::PressKey(fWindow, B_ENTER), B_OK);
+	// The key is handled before the button is enabled again.
+	Settle();
+	Locked([&] { ok->SetEnabled(true); });
+	ASSERT_EQ(TD::TypeInto(field, "5", true), B_OK);
+	Settle();
+	ASSERT_TRUE(fWindow->fLog.WaitFor(2));
+	EXPECT_EQ(Codes(fWindow->fLog.Messages()),
+	    (std::vector<uint32>{'Okay', 'Scal'}));
+
+	Locked([&] {
+		fWindow->SetDefaultButton(nullptr);
+		EXPECT_FALSE(ok->IsDefault());
+		EXPECT_EQ(fWindow->DefaultButton(), nullptr);
+	});
+}
+
 TEST_F(ControlsTest, CheckBoxTogglesAndReportsItsValue)
 {
 	BCheckBox* box = new BCheckBox(
