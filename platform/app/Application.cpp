@@ -345,8 +345,14 @@ bool BApplication::_QuitAllWindows()
 		windows = fWindows;
 	}
 	for (BLooper* window : windows) {
-		// Lock() fails for a window that is gone meanwhile.
-		if (!window->Lock())
+		// A window that was never shown is locked by the thread that made
+		// it, maybe for good: only that thread can quit it, and waiting for
+		// it would hang the quit. Lock() fails for a window that is gone
+		// meanwhile.
+		const bool locked = window->Thread() < 0
+		                        ? window->LockWithTimeout(100000) == B_OK
+		                        : window->Lock();
+		if (!locked)
 			continue;
 		if (!window->QuitRequested()) {
 			window->Unlock();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -427,4 +428,34 @@ TEST(Window, ActivatingTheApplicationBringsItsShownWindowsForward)
 	});
 	app.Run();
 	driver.join();
+}
+
+// A window made by another thread and never shown stays locked by that
+// thread: the application's quit passes it by instead of waiting for ever.
+TEST(Window, QuitPassesAWindowNeverShownThatAnotherThreadHolds)
+{
+	BApplication app("application/x-vnd.VantrelTest-quit");
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	std::promise<void> made;
+	std::promise<void> quit;
+	std::thread maker([&made, &quit] {
+		BWindow* hidden = new BWindow(
+		    BRect(10, 10, 109, 109), "never shown", B_TITLED_WINDOW, 0);
+		BWindow* shown = new BWindow(
+		    BRect(60, 60, 159, 159), "shown", B_TITLED_WINDOW, 0);
+		shown->Show();
+		made.set_value();
+		// The maker holds the hidden window until the application is done.
+		quit.get_future().wait();
+		hidden->Quit();
+	});
+	made.get_future().wait();
+	ASSERT_TRUE(TD::WaitIdle());
+	EXPECT_EQ(app.CountWindows(), 2);
+	app.PostMessage(B_QUIT_REQUESTED);
+	app.Run();
+	// The shown window was asked and has gone; the hidden one is left.
+	EXPECT_TRUE(vttest::Eventually([&] { return app.CountWindows() == 1; }));
+	quit.set_value();
+	maker.join();
 }
