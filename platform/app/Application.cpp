@@ -148,11 +148,13 @@ bool BApplication::_RegisterOrHandOver()
 	self.team = current_team();
 	self.looperToken = be_app_messenger.LooperToken();
 	self.handlerToken = be_app_messenger.HandlerToken();
-	// Unregistered, the program runs all the same; it is only not found.
-	AppRegistry::AddRunning(self);
-	AppRegistry::Unlock(lock);
+	// The program file first: whoever sees the program running finds its
+	// file too. Unregistered, the program runs all the same; it is only
+	// not found.
 	if (fCarriesSignature)
 		AppRegistry::SetProgramFile(fSignature.c_str(), path.c_str());
+	AppRegistry::AddRunning(self);
+	AppRegistry::Unlock(lock);
 	fLaunchMessages = std::move(messages);
 	return true;
 }
