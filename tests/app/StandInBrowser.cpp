@@ -30,6 +30,8 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include "../support/IdleWatchdog.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -47,15 +49,9 @@ namespace {
 
 const char kSignature[] = "application/x.vnd-AKelmon.Quorbel";
 const auto kIdleLimit = std::chrono::seconds(20);
+// Time after an idle quit request before the program ends by force.
+const auto kQuitGrace = std::chrono::seconds(3);
 
-std::atomic<int64> s_lastContact{0};
-
-int64 Now()
-{
-	return std::chrono::duration_cast<std::chrono::milliseconds>(
-	    std::chrono::steady_clock::now().time_since_epoch())
-	    .count();
-}
 
 std::string OwnFolder()
 {
@@ -136,7 +132,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		s_lastContact = Now();
+		vttest::NoteContact();
 		int32 index = 0;
 		BMessage specifier;
 		int32 form = 0;
@@ -224,7 +220,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		s_lastContact = Now();
+		vttest::NoteContact();
 		switch (message->what) {
 		case 'Hide':
 			fRecorder.Add("Hide");
@@ -266,24 +262,12 @@ int main()
 	std::string folder = OwnFolder();
 	Config config = ReadConfig(folder + "/config");
 	Recorder recorder(folder + "/record");
-	s_lastContact = Now();
+	vttest::NoteContact();
 	Browser browser(config, recorder);
 	if (browser.InitCheck() != B_OK)
 		return 0;
 	// Ends the program when no message came for a while.
-	std::atomic<bool> done{false};
-	std::thread watchdog([&] {
-		while (!done) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-			if (Now() - s_lastContact
-			    > std::chrono::milliseconds(kIdleLimit).count()) {
-				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
-				s_lastContact = Now();
-			}
-		}
-	});
+	vttest::IdleWatchdog watchdog(kIdleLimit, kQuitGrace);
 	browser.Run();
-	done = true;
-	watchdog.join();
 	return 0;
 }

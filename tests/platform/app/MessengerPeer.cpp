@@ -18,6 +18,8 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include "../../support/IdleWatchdog.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,19 +38,6 @@ const auto kIdleLimit = std::chrono::seconds(8);
 // Time after an idle quit request before the program ends by force.
 const auto kQuitGrace = std::chrono::seconds(3);
 
-std::atomic<int64> s_lastContact{0};
-
-int64 Now()
-{
-	return std::chrono::duration_cast<std::chrono::milliseconds>(
-	    std::chrono::steady_clock::now().time_since_epoch())
-	    .count();
-}
-
-void Touch()
-{
-	s_lastContact = Now();
-}
 
 // Answers 'Echo' for both the application and the helper.
 bool AnswerEcho(BMessage* message, const char* from)
@@ -72,7 +61,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		Touch();
+		vttest::NoteContact();
 		if (!AnswerEcho(message, "helper"))
 			BLooper::MessageReceived(message);
 	}
@@ -109,7 +98,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		Touch();
+		vttest::NoteContact();
 		if (AnswerEcho(message, "application"))
 			return;
 		switch (message->what) {
@@ -146,60 +135,17 @@ private:
 	std::vector<std::unique_ptr<BMessage>> fHeld;
 };
 
-// Ends the program when no message came for a while: first politely, then
-// by force should the application not quit.
-class Watchdog {
-public:
-	Watchdog() : fThread([this] { _Watch(); }) {}
-
-	~Watchdog()
-	{
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			fStop = true;
-		}
-		fWake.notify_all();
-		fThread.join();
-	}
-
-private:
-	void _Watch()
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		int64 quitAsked = 0;
-		while (!fWake.wait_for(
-		    guard, std::chrono::milliseconds(200), [this] { return fStop; })) {
-			int64 now = Now();
-			if (quitAsked == 0
-			    && now - s_lastContact
-			           > std::chrono::milliseconds(kIdleLimit).count()) {
-				quitAsked = now;
-				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
-			} else if (quitAsked != 0
-			           && now - quitAsked
-			                  > std::chrono::milliseconds(kQuitGrace).count()) {
-				std::_Exit(3);
-			}
-		}
-	}
-
-	std::mutex fLock;
-	std::condition_variable fWake;
-	bool fStop = false;
-	std::thread fThread;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
 	if (argc < 2)
 		return 2;
-	Touch();
+	vttest::NoteContact();
 	PeerApp app(std::atoi(argv[1]));
 	if (app.InitCheck() != B_OK)
 		return 1;
-	Watchdog watchdog;
+	vttest::IdleWatchdog watchdog(kIdleLimit, kQuitGrace);
 	app.Run();
 	return 0;
 }

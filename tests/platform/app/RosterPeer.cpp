@@ -24,6 +24,8 @@
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+
+#include "../../support/IdleWatchdog.h"
 #include <MimeType.h>
 
 #include <atomic>
@@ -41,14 +43,8 @@
 namespace {
 
 const auto kIdleLimit = std::chrono::seconds(15);
-std::atomic<int64> s_lastContact{0};
-
-int64 Now()
-{
-	return std::chrono::duration_cast<std::chrono::milliseconds>(
-	    std::chrono::steady_clock::now().time_since_epoch())
-	    .count();
-}
+// Time after an idle quit request before the program ends by force.
+const auto kQuitGrace = std::chrono::seconds(3);
 
 // The signature this copy carries: the tests sign each copy anew.
 std::string OwnSignature()
@@ -92,7 +88,7 @@ public:
 	Helper() : BLooper("helper") {}
 	void MessageReceived(BMessage* message) override
 	{
-		s_lastContact = Now();
+		vttest::NoteContact();
 		if (!AnswerEcho(message, "helper"))
 			BLooper::MessageReceived(message);
 	}
@@ -148,7 +144,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		s_lastContact = Now();
+		vttest::NoteContact();
 		if (AnswerEcho(message, "application"))
 			return;
 		const char* note = nullptr;
@@ -201,25 +197,13 @@ void RecordSignals()
 int main()
 {
 	RecordSignals();
-	s_lastContact = Now();
+	vttest::NoteContact();
 	PeerApp app;
 	if (app.InitCheck() != B_OK) {
 		Record("Ended " + std::to_string(app.InitCheck()));
 		return 0;
 	}
-	std::atomic<bool> done{false};
-	std::thread watchdog([&] {
-		while (!done) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-			if (Now() - s_lastContact
-			    > std::chrono::milliseconds(kIdleLimit).count()) {
-				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
-				s_lastContact = Now();
-			}
-		}
-	});
+	vttest::IdleWatchdog watchdog(kIdleLimit, kQuitGrace);
 	app.Run();
-	done = true;
-	watchdog.join();
 	return 0;
 }
