@@ -8,6 +8,7 @@
 
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +47,38 @@ bool LocalXServerReachable(const char* display)
 	struct stat info;
 	return stat(("/tmp/.X11-unix/X" + number).c_str(), &info) == 0;
 }
+
+bool OnMainThread()
+{
+	return syscall(SYS_gettid) == getpid();
+}
+
+// The end of the program, seen from its main thread. exit() runs the
+// destructors of the calling thread's thread_local objects before any
+// handler of atexit() and any static destructor, so this is the one
+// moment when the display can still be torn down safely, whatever the
+// program did before: Qt registers the destructors of its globals as it
+// first needs them, many after the server started, and those run ahead
+// of any handler the server could have registered at its start.
+struct ExitWatch {
+	bool armed = false;
+	~ExitWatch()
+	{
+		if (armed)
+			DisplayServer::Shutdown();
+	}
+};
+thread_local ExitWatch t_exitWatch;
+
+void WatchExit()
+{
+	if (OnMainThread())
+		t_exitWatch.armed = true;
+}
+
+// Libraries linked with the program are set up on its main thread; one
+// loaded later arms the watch when the server starts on the main thread.
+const bool s_watchingExit = (WatchExit(), true);
 
 } // namespace
 
@@ -186,6 +219,7 @@ DisplayServer* DisplayServer::Get()
 	static DisplayServer* server = []() -> DisplayServer* {
 		if (!Available())
 			return nullptr;
+		WatchExit();
 		DisplayServer* created = new DisplayServer;
 		Impl* impl = created->fImpl;
 		impl->thread = std::thread([impl] { impl->Run(); });
@@ -219,10 +253,13 @@ void DisplayServer::_Stop(bool tearDown)
 	Impl* impl = Get()->fImpl;
 	{
 		// What was posted before still runs (windows that went free their
-		// peers), then the loop ends.
+		// peers), then the loop ends. exit(), not quit(): quit() first asks
+		// every window to close, and a window that refuses (one without a
+		// close box, or one whose looper decides) would keep the loop
+		// running for ever.
 		std::lock_guard<std::mutex> guard(impl->lock);
 		if (impl->application != nullptr && !impl->stopping) {
-			impl->Enqueue([] { QCoreApplication::quit(); });
+			impl->Enqueue([] { QCoreApplication::exit(0); });
 			impl->tearDown = tearDown;
 		}
 		impl->stopping = true;
