@@ -8,7 +8,9 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,7 +28,8 @@ namespace BPrivate {
 namespace {
 
 // More simultaneous peers than any real conversation needs; beyond this
-// new connections are closed so that a flood cannot use up descriptors.
+// the connection open longest makes room, so that a flood can neither use
+// up descriptors nor keep live senders out.
 const size_t kMaxConnections = 64;
 // A ready connection gives at most this much per round.
 const size_t kReadChunk = 64 * 1024;
@@ -37,7 +40,23 @@ struct Reader {
 	std::vector<char> buffer;
 	RemotePort::Header header;
 	size_t frameSize = 0; // zero until the header has been read
+	bigtime_t openedAt = 0;
 	bigtime_t frameStart = 0;
+
+	// A connection must begin its frame, and finish it once begun, within
+	// the frame time-out.
+	bigtime_t Deadline() const
+	{
+		return (buffer.empty() ? openedAt : frameStart)
+		       + RemotePort::kFrameTimeout;
+	}
+};
+
+// What reading from a connection came to.
+enum class Outcome {
+	kMore,      // the frame is not complete yet
+	kDelivered, // its one message was handed on: the listener lets go
+	kBad,       // malformed, refused or broken: closed at once
 };
 
 class Listener {
@@ -48,8 +67,8 @@ public:
 
 private:
 	void _Accept();
-	// False when the connection must be closed.
-	bool _Read(Reader& reader);
+	void _MakeRoom();
+	Outcome _Read(Reader& reader);
 	bool _Deliver(Reader& reader);
 	int _PollTimeout(bigtime_t now) const;
 
@@ -90,15 +109,14 @@ void Listener::Run()
 		bigtime_t now = system_time();
 		for (size_t i = 0; i < fReaders.size(); i++) {
 			Reader& reader = fReaders[i];
-			bool keep = true;
+			Outcome outcome = Outcome::kMore;
 			if (ready > 0 && fds[i + 1].revents != 0)
-				keep = _Read(reader);
-			if (keep && !reader.buffer.empty()
-			    && now - reader.frameStart > RemotePort::kFrameTimeout)
-				keep = false;
-			if (keep)
+				outcome = _Read(reader);
+			if (outcome == Outcome::kMore && now > reader.Deadline())
+				outcome = Outcome::kBad;
+			if (outcome == Outcome::kMore)
 				kept.push_back(std::move(reader));
-			else
+			else if (outcome == Outcome::kBad)
 				reader.connection->Shutdown();
 		}
 		fReaders = std::move(kept);
@@ -111,10 +129,8 @@ int Listener::_PollTimeout(bigtime_t now) const
 {
 	bigtime_t earliest = B_INFINITE_TIMEOUT;
 	for (const Reader& reader : fReaders) {
-		if (!reader.buffer.empty()) {
-			bigtime_t end = reader.frameStart + RemotePort::kFrameTimeout;
-			earliest = end < earliest ? end : earliest;
-		}
+		bigtime_t end = reader.Deadline();
+		earliest = end < earliest ? end : earliest;
 	}
 	if (earliest == B_INFINITE_TIMEOUT)
 		return -1;
@@ -134,18 +150,37 @@ void Listener::_Accept()
 		}
 		// Only programs of this user are served; the rest are closed
 		// before a byte of theirs is read.
-		if (fReaders.size() >= kMaxConnections
-		    || !RemotePort::IsPeerTrusted(fd)) {
+		if (!RemotePort::IsPeerTrusted(fd)) {
 			close(fd);
 			continue;
 		}
 		Reader reader;
 		reader.connection = std::make_shared<RemoteConnection>(fd);
+		reader.openedAt = system_time();
+		// A sender writes its frame as soon as it is connected, so most
+		// frames are already here: they are served before anything else
+		// can push them out.
+		Outcome outcome = _Read(reader);
+		if (outcome == Outcome::kBad)
+			reader.connection->Shutdown();
+		if (outcome != Outcome::kMore)
+			continue;
+		_MakeRoom();
 		fReaders.push_back(std::move(reader));
 	}
 }
 
-bool Listener::_Read(Reader& reader)
+void Listener::_MakeRoom()
+{
+	if (fReaders.size() < kMaxConnections)
+		return;
+	auto oldest = std::min_element(fReaders.begin(), fReaders.end(),
+	    [](const Reader& a, const Reader& b) { return a.openedAt < b.openedAt; });
+	oldest->connection->Shutdown();
+	fReaders.erase(oldest);
+}
+
+Outcome Listener::_Read(Reader& reader)
 {
 	// The buffer grows with the bytes that arrived, never with the size a
 	// header claims, so a peer that announces a large frame and stops
@@ -157,14 +192,16 @@ bool Listener::_Read(Reader& reader)
 	try {
 		reader.buffer.resize(have + chunk);
 	} catch (const std::bad_alloc&) {
-		return false;
+		return Outcome::kBad;
 	}
 	ssize_t got = recv(reader.connection->Fd(), reader.buffer.data() + have,
 	    chunk, MSG_DONTWAIT);
 	if (got <= 0) {
 		reader.buffer.resize(have);
-		return got < 0
-		       && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+		bool waiting = got < 0
+		               && (errno == EAGAIN || errno == EWOULDBLOCK
+		                   || errno == EINTR);
+		return waiting ? Outcome::kMore : Outcome::kBad;
 	}
 	reader.buffer.resize(have + static_cast<size_t>(got));
 	if (have == 0)
@@ -177,15 +214,24 @@ bool Listener::_Read(Reader& reader)
 		if (RemotePort::DecodeHeader(reader.buffer.data(), &reader.header)
 		        != B_OK
 		    || reader.header.kind != RemotePort::kMessage)
-			return false;
+			return Outcome::kBad;
 		reader.frameSize = RemotePort::kHeaderSize + reader.header.bodySize;
 	}
 	if (reader.frameSize == 0 || reader.buffer.size() < reader.frameSize)
-		return true;
-	bool delivered = _Deliver(reader);
-	reader.frameSize = 0;
-	std::vector<char>().swap(reader.buffer);
-	return delivered;
+		return Outcome::kMore;
+	return _Deliver(reader) ? Outcome::kDelivered : Outcome::kBad;
+}
+
+// Writes a frame without a body that answers the message read: the write
+// never waits, and the frame fits any socket's buffer.
+void Answer(Reader& reader, RemotePort::Kind kind)
+{
+	RemotePort::Header answer;
+	answer.kind = kind;
+	answer.replyChannel = reader.header.replyChannel;
+	std::vector<char> frame;
+	if (RemotePort::BuildFrame(answer, nullptr, &frame) == B_OK)
+		reader.connection->Write(frame.data(), frame.size(), 0);
 }
 
 bool Listener::_Deliver(Reader& reader)
@@ -199,25 +245,23 @@ bool Listener::_Deliver(Reader& reader)
 	if ((header.flags & RemotePort::kIsReply) != 0)
 		RemoteReplyTarget::MarkAsReceivedReply(*message);
 
+	bool known;
+	{
+		std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
+		known = TokenSpace::ResolveLocked(header.looperToken,
+		            header.handlerToken, nullptr, nullptr)
+		        == B_OK;
+	}
+	// The sender learns that its target is gone, as a local sender would.
+	if (!known) {
+		Answer(reader, RemotePort::kRefused);
+		return true;
+	}
+	// Said before the message is queued, so that it comes ahead of the
+	// reply on the connection.
+	Answer(reader, RemotePort::kAccepted);
+
 	if ((header.flags & RemotePort::kWantsReply) != 0) {
-		bool known;
-		{
-			std::lock_guard<std::mutex> guard(TokenSpace::Mutex());
-			known = TokenSpace::ResolveLocked(header.looperToken,
-			            header.handlerToken, nullptr, nullptr)
-			        == B_OK;
-		}
-		if (!known) {
-			// The sender learns that its target is gone, as a local sender
-			// would; the write never waits, the frame fits any buffer.
-			RemotePort::Header refusal;
-			refusal.kind = RemotePort::kRefused;
-			refusal.replyChannel = header.replyChannel;
-			std::vector<char> frame;
-			if (RemotePort::BuildFrame(refusal, nullptr, &frame) == B_OK)
-				reader.connection->Write(frame.data(), frame.size(), 0);
-			return true;
-		}
 		RemoteReplyTarget::Attach(
 		    *message, std::make_shared<RemoteReplyTarget>(
 		                  reader.connection, header.replyChannel));
@@ -230,7 +274,8 @@ bool Listener::_Deliver(Reader& reader)
 		                  ? ReplyTarget::ForMessenger(returnAddress)
 		                  : std::make_shared<RemoteReplyTarget>(returnAddress));
 	}
-	// A target that is gone drops the message, as for a local sender.
+	// A target that went since it was looked up drops the message, as for
+	// a local sender; a waiting sender then gets B_NO_REPLY.
 	TokenSpace::Post(
 	    header.looperToken, header.handlerToken, std::move(message));
 	return true;
@@ -272,6 +317,16 @@ status_t RemoteListener::Start()
 	s_started = true;
 	int listenFd = -1;
 	s_startStatus = Bind(&listenFd);
+	if (s_startStatus == B_PERMISSION_DENIED) {
+		// Nothing else would ever tell why other programs cannot find
+		// this one.
+		std::fprintf(stderr,
+		    "%s: other programs cannot reach this one: neither "
+		    "$XDG_RUNTIME_DIR/vantrel-toolkit nor "
+		    "vantrel-toolkit-%u in the temporary folder is a private "
+		    "folder of this user (mode 0700, not a link)\n",
+		    program_invocation_short_name, static_cast<unsigned>(getuid()));
+	}
 	if (s_startStatus != B_OK)
 		return s_startStatus;
 	std::atexit(RemoveSocket);

@@ -10,10 +10,17 @@
 // One thread serves every connection with poll(), reading at most a chunk
 // of each ready connection per round, so one slow peer never holds up the
 // others. A connection is closed at once when its peer runs as another
-// user, sends a frame that is malformed or too large, or stops for longer
-// than RemotePort::kFrameTimeout in the middle of a frame. Each message
-// read is queued to its looper by tokens, as BLooper::PostMessage does,
-// with a RemoteReplyTarget that carries the reply back.
+// user, or sends a frame that is malformed or too large; and when it sends
+// nothing, or stops in the middle of its frame, for longer than
+// RemotePort::kFrameTimeout. At most a few dozen connections are read at
+// once; a new one pushes out the one open longest. Each message read is
+// answered on its connection (taken, or refused for a target that is not
+// there), then queued to its looper by tokens, as BLooper::PostMessage
+// does, with a RemoteReplyTarget that carries the reply back; the
+// listener then lets go of the connection, which stays open for the reply.
+//
+// Where no private folder can be had for the socket, the program runs on
+// unreachable, and says so once on standard error.
 //
 // The socket is bound afresh at start (a socket left by a dead process
 // that had the same id is replaced) and removed when the program exits.

@@ -131,7 +131,11 @@ status_t RemotePort::SocketFolder(std::string* folder)
 			return B_OK;
 		}
 	}
-	std::string path = "/tmp/vantrel-toolkit-" + std::to_string(getuid());
+	const char* temporary = std::getenv("TMPDIR");
+	std::string base = temporary != nullptr && temporary[0] == '/'
+	                       ? std::string(temporary)
+	                       : std::string("/tmp");
+	std::string path = base + "/vantrel-toolkit-" + std::to_string(getuid());
 	if (!MakePrivateFolder(path))
 		return B_PERMISSION_DENIED;
 	*folder = path;
@@ -177,7 +181,7 @@ status_t RemotePort::DecodeHeader(const char* bytes, Header* header)
 	result.flags = static_cast<uint8>(bytes[7]);
 	result.bodySize = GetUInt32(bytes + 8);
 	if (GetUInt32(bytes) != kMagic || GetUInt16(bytes + 4) != kVersion
-	    || result.kind < kMessage || result.kind > kRefused
+	    || result.kind < kMessage || result.kind > kAccepted
 	    || (result.flags & ~kKnownFlags) != 0
 	    || result.bodySize > kMaxFrameSize - kHeaderSize)
 		return B_BAD_DATA;
@@ -334,6 +338,49 @@ status_t RemotePort::Connect(team_id team, int* fd, bigtime_t deadline)
 	return B_OK;
 }
 
+namespace {
+
+// Reads the header of the next frame from the receiver: B_TIMED_OUT when
+// none began by `deadline`, B_BAD_PORT_ID when the connection ended first,
+// B_ERROR for a frame that is not an answer to `channel`.
+status_t ReadHeader(int fd, uint32 channel, bigtime_t deadline,
+    RemotePort::Header* header)
+{
+	char bytes[RemotePort::kHeaderSize];
+	status_t status = RemotePort::ReadAll(fd, bytes, 1, deadline);
+	if (status != B_OK)
+		return status;
+	// Once a frame has begun, the rest gets the time any frame may take.
+	if (RemotePort::ReadAll(fd, bytes + 1, RemotePort::kHeaderSize - 1,
+	        RemotePort::Deadline(RemotePort::kFrameTimeout))
+	        != B_OK
+	    || RemotePort::DecodeHeader(bytes, header) != B_OK
+	    || header->replyChannel != channel
+	    || header->kind == RemotePort::kMessage)
+		return B_ERROR;
+	return B_OK;
+}
+
+// Reads the receiver's word on a message just written: B_OK when it was
+// taken, B_BAD_PORT_ID when its target does not exist, B_BUSY when the
+// connection ended without a word (the message was not read).
+status_t ReadAnswer(int fd, uint32 channel, bigtime_t deadline,
+    RemotePort::Header* header)
+{
+	status_t status = ReadHeader(fd, channel, deadline, header);
+	if (status == B_BAD_PORT_ID)
+		return B_BUSY;
+	if (status != B_OK)
+		return status;
+	if (header->kind == RemotePort::kAccepted && header->bodySize == 0)
+		return B_OK;
+	if (header->kind == RemotePort::kRefused)
+		return B_BAD_PORT_ID;
+	return B_ERROR;
+}
+
+} // namespace
+
 status_t RemotePort::Send(const BMessenger& target, const BMessage& message,
     const BMessenger& replyTo, uint8 flags, bigtime_t timeout)
 {
@@ -360,7 +407,16 @@ status_t RemotePort::Send(const BMessenger& target, const BMessage& message,
 	if (status != B_OK)
 		return status;
 	FdCloser closer(fd);
-	return WriteAll(fd, frame.data(), frame.size(), deadline);
+	status = WriteAll(fd, frame.data(), frame.size(), deadline);
+	if (status != B_OK)
+		return status;
+	// A live receiver answers at once; one that does not within the time
+	// any frame may take is stuck, whatever the caller would wait.
+	bigtime_t answerDeadline = Deadline(kFrameTimeout);
+	if (deadline < answerDeadline)
+		answerDeadline = deadline;
+	Header answer;
+	return ReadAnswer(fd, header.replyChannel, answerDeadline, &answer);
 }
 
 status_t RemotePort::SendAndWait(const BMessenger& target,
@@ -387,24 +443,22 @@ status_t RemotePort::SendAndWait(const BMessenger& target,
 	if (status != B_OK)
 		return status;
 
-	// The wait for the answer is the reply time-out; once the answer has
-	// begun, the rest gets at least the time any frame may take.
-	char headerBytes[kHeaderSize];
-	status = ReadAll(fd, headerBytes, 1, Deadline(replyTimeout));
+	// The wait for the answers is the reply time-out: first the word that
+	// the message was taken, then the reply.
+	bigtime_t replyDeadline = Deadline(replyTimeout);
+	Header answerHeader;
+	status = ReadAnswer(fd, header.replyChannel, replyDeadline, &answerHeader);
+	if (status != B_OK)
+		return status;
+	status = ReadHeader(fd, header.replyChannel, replyDeadline, &answerHeader);
 	if (status == B_TIMED_OUT)
 		return B_TIMED_OUT;
 	BMessage answer(B_NO_REPLY);
 	if (status == B_OK) {
-		bigtime_t rest = Deadline(kFrameTimeout);
-		Header answerHeader;
-		std::vector<char> body;
-		if (ReadAll(fd, headerBytes + 1, kHeaderSize - 1, rest) != B_OK
-		    || DecodeHeader(headerBytes, &answerHeader) != B_OK
-		    || answerHeader.replyChannel != header.replyChannel
-		    || answerHeader.kind == kMessage)
+		if (answerHeader.kind != kReply)
 			return B_ERROR;
-		if (answerHeader.kind == kRefused)
-			return B_BAD_PORT_ID;
+		bigtime_t rest = Deadline(kFrameTimeout);
+		std::vector<char> body;
 		try {
 			body.resize(answerHeader.bodySize);
 		} catch (const std::bad_alloc&) {

@@ -3,9 +3,9 @@
 // Every program that can be reached listens on one Unix stream socket named
 // after its process id, in a folder that only the user can enter:
 // $XDG_RUNTIME_DIR/vantrel-toolkit when that folder is usable (absolute,
-// owned by the user, mode 0700), else /tmp/vantrel-toolkit-<uid>. A folder
-// that is not a real folder of the user with mode 0700 is refused, and
-// symbolic links are never followed there.
+// owned by the user, mode 0700), else vantrel-toolkit-<uid> in $TMPDIR
+// (when absolute) or /tmp. A folder that is not a real folder of the user
+// with mode 0700 is refused, and symbolic links are never followed there.
 //
 // A sender opens one connection per message and writes one frame: a fixed
 // header, then one flattened message.
@@ -13,22 +13,31 @@
 //   header, kHeaderSize bytes, every integer little-endian
 //     uint32  magic          kMagic: the bytes 'V' 'T' 'R' 'F'
 //     uint16  version        kVersion
-//     uint8   kind           kMessage, kReply or kRefused
+//     uint8   kind           kMessage, kReply, kRefused or kAccepted
 //     uint8   flags          kWantsReply, kIsReply; no other bit
 //     uint32  body size      bytes of the flattened message that follows
 //     int32   looper token   the target, for kMessage
 //     int32   handler token
-//     uint32  reply channel  the request a kReply or kRefused answers;
-//                            zero when no reply is wanted
+//     uint32  reply channel  the request a kReply, kRefused or kAccepted
+//                            answers; zero when no reply is wanted
 //     int32   reply team     where replies go when nobody waits on the
 //     int32   reply looper   connection: a messenger, or team -1
 //     int32   reply handler
 //
-// A sender that waits (kWantsReply) keeps the connection open and reads
-// the answer from it: a kReply frame with the reply, or kRefused (no body)
-// when the target looper or handler does not exist. A whole frame is at
-// most kMaxFrameSize bytes, refused from its header before anything is
-// allocated, and must arrive within kFrameTimeout once it has begun.
+// The receiver answers every message on its connection before it hands
+// the message on: kAccepted (no body) once the message is queued to its
+// target, or kRefused (no body) when the target looper or handler does not
+// exist. A sender is told B_OK only after kAccepted: a connection that
+// ends without an answer was closed unread (the receiver was busy, or
+// went), and the sender gets an error. A sender that waits (kWantsReply)
+// then reads the reply from the same connection, a kReply frame.
+//
+// A connection carries one message. The receiver closes a connection that
+// sends nothing, or stops in the middle of its frame, for kFrameTimeout;
+// when it serves its most connections at once, a new one pushes out the
+// one open longest, so that idle connections never keep live ones out. A
+// whole frame is at most kMaxFrameSize bytes, refused from its header
+// before anything is allocated.
 #ifndef _REMOTE_PORT_H
 #define _REMOTE_PORT_H
 
@@ -48,6 +57,7 @@ public:
 		kMessage = 1,
 		kReply = 2,
 		kRefused = 3,
+		kAccepted = 4,
 	};
 	enum Flags : uint8 {
 		kWantsReply = 0x01,
@@ -56,7 +66,7 @@ public:
 	};
 
 	static constexpr uint32 kMagic = 0x46525456; // "VTRF" as little-endian
-	static constexpr uint16 kVersion = 1;
+	static constexpr uint16 kVersion = 2;
 	static constexpr size_t kHeaderSize = 36;
 	static constexpr uint32 kMaxFrameSize = 64u * 1024 * 1024;
 	static constexpr bigtime_t kFrameTimeout = 3000000;
@@ -112,12 +122,17 @@ public:
 	// until `deadline`. The descriptor is non-blocking and closed on exec.
 	static status_t Connect(team_id team, int* fd, bigtime_t deadline);
 
-	// Sends `message` to the target and returns once it is written.
+	// Sends `message` to the target and returns once the target's program
+	// has taken it: B_OK, B_BAD_PORT_ID when the target is gone, B_BUSY
+	// when the program closed the connection without taking the message,
+	// B_TIMED_OUT when it did not answer within `timeout` (at most
+	// kFrameTimeout once the message is written).
 	static status_t Send(const BMessenger& target, const BMessage& message,
 	    const BMessenger& replyTo, uint8 flags, bigtime_t timeout);
 	// Sends `message` and waits up to replyTimeout for the answer, which
-	// replaces *reply only on B_OK. A connection that ends without an
-	// answer gives a B_NO_REPLY reply, as a message dropped unanswered does.
+	// replaces *reply only on B_OK. A message that was taken and then ends
+	// without an answer gives a B_NO_REPLY reply, as a message dropped
+	// unanswered does; one that was never taken gives B_BUSY.
 	static status_t SendAndWait(const BMessenger& target,
 	    const BMessage& message, BMessage* reply, bigtime_t deliveryTimeout,
 	    bigtime_t replyTimeout);

@@ -403,6 +403,110 @@ TEST_F(RemoteMessenger, StalledFrameIsDroppedWithoutBlockingOthers)
 	ExpectAnswers();
 }
 
+TEST_F(RemoteMessenger, IdleConnectionsNeitherLockOutNorFoolSenders)
+{
+	// Far more connections than the peer reads at once, none sending.
+	std::vector<int> idle;
+	for (int i = 0; i < 200; i++) {
+		int fd = RawConnect(fPeer);
+		ASSERT_GE(fd, 0) << "connection " << i;
+		idle.push_back(fd);
+	}
+	// Live senders get through; whatever a sender is told was taken has
+	// been taken.
+	int taken = 0;
+	for (int i = 0; i < 20; i++) {
+		status_t status = fTarget.SendMessage('Ping');
+		EXPECT_TRUE(status == B_OK || status == B_BUSY) << status;
+		taken += status == B_OK ? 1 : 0;
+	}
+	EXPECT_GT(taken, 0);
+	ExpectAnswers();
+	int32 count = -1;
+	EXPECT_TRUE(vttest::Eventually([&] {
+		BMessage reply;
+		if (vttest::SendAndWait(fTarget, 'Cnt?', &reply) != B_OK)
+			return false;
+		count = reply.GetInt32("count", -1);
+		return count >= taken;
+	}));
+	EXPECT_EQ(count, taken);
+	// The idle ones are closed like a frame that stalls.
+	for (int fd : idle) {
+		EXPECT_TRUE(ClosedByPeer(fd, std::chrono::seconds(10)));
+		close(fd);
+	}
+}
+
+TEST(RemoteMessengerFolders, NoPrivateFolderIsSaidOnce)
+{
+	// Both candidates for the socket folder are refused: the runtime
+	// folder is open to others, and the fallback is a link.
+	char pattern[] = "/tmp/vtl-nofolder-XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const std::string root = pattern;
+	const std::string runtime = root + "/run";
+	const std::string temporary = root + "/tmp";
+	ASSERT_EQ(mkdir(runtime.c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+	const std::string fallback
+	    = temporary + "/vantrel-toolkit-" + std::to_string(getuid());
+	ASSERT_EQ(symlink(runtime.c_str(), fallback.c_str()), 0);
+
+	int report[2], errors[2];
+	ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+	ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+	posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+	std::vector<std::string> variables = {
+	    "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + temporary};
+	std::vector<char*> environment;
+	for (std::string& variable : variables)
+		environment.push_back(variable.data());
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0
+		    && std::strncmp(*entry, "TMPDIR=", 7) != 0)
+			environment.push_back(*entry);
+	}
+	environment.push_back(nullptr);
+	std::string peer = VTL_MESSENGER_PEER;
+	char fdArgument[] = "3";
+	char* argv[] = {peer.data(), fdArgument, nullptr};
+	pid_t child = -1;
+	int spawned = posix_spawn(
+	    &child, peer.c_str(), &actions, nullptr, argv, environment.data());
+	posix_spawn_file_actions_destroy(&actions);
+	close(report[1]);
+	close(errors[1]);
+	ASSERT_EQ(spawned, 0);
+
+	// Once the peer has reported, it has tried to listen; it runs on.
+	pollfd entry = {report[0], POLLIN, 0};
+	EXPECT_GT(poll(&entry, 1, 20000), 0);
+	EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the peer ended";
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	std::string said;
+	char buffer[512];
+	ssize_t got;
+	while ((got = read(errors[0], buffer, sizeof(buffer))) > 0)
+		said.append(buffer, static_cast<size_t>(got));
+	close(report[0]);
+	close(errors[0]);
+	unlink(fallback.c_str());
+	rmdir(temporary.c_str());
+	rmdir(runtime.c_str());
+	rmdir(root.c_str());
+
+	const std::string words = "other programs cannot reach this one";
+	size_t first = said.find(words);
+	ASSERT_NE(first, std::string::npos) << said;
+	EXPECT_EQ(said.find(words, first + 1), std::string::npos) << said;
+	EXPECT_NE(said.find("mode 0700"), std::string::npos) << said;
+}
+
 TEST_F(RemoteMessenger, OtherUserIsRefused)
 {
 	if (geteuid() != 0)

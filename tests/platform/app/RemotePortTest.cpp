@@ -53,9 +53,9 @@ TEST(RemotePort, DecodeRefusesBadHeaders)
 		char value;
 	} cases[] = {
 	    {"magic", 0, 'X'},
-	    {"version", 4, 2},
+	    {"version", 4, 1},
 	    {"kind zero", 6, 0},
-	    {"kind past the last", 6, 4},
+	    {"kind past the last", 6, 5},
 	    {"unknown flag", 7, 0x04},
 	    {"size past the limit", 11, 0x04},
 	};

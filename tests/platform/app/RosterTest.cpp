@@ -526,8 +526,10 @@ TEST_F(RemoteBySignature, UnansweredRequestTimesOut)
 
 // A process that listens where a program of the user would and answers
 // every request with `answer` (or nothing), then closes or keeps the
-// connection. Only system calls run in the child.
-pid_t FakePeer(const std::vector<char>& answer, bool keepOpen)
+// connection. With `sameChannel`, the answer's first frame carries the
+// request's reply channel. Only system calls run in the child.
+pid_t FakePeer(
+    std::vector<char> answer, bool keepOpen, bool sameChannel = false)
 {
 	int ready[2];
 	if (pipe(ready) != 0)
@@ -564,9 +566,10 @@ pid_t FakePeer(const std::vector<char>& answer, bool keepOpen)
 		if (connection < 0)
 			continue;
 		char request[4096];
-		if (read(connection, request, sizeof(request)) < 0) {
-			// Answered all the same.
-		}
+		ssize_t got = read(connection, request, sizeof(request));
+		if (sameChannel && got >= ssize_t(RemotePort::kHeaderSize)
+		    && answer.size() >= RemotePort::kHeaderSize)
+			std::memcpy(answer.data() + 20, request + 20, 4);
 		if (!answer.empty())
 			send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
 		if (keepOpen) {
@@ -591,9 +594,10 @@ TEST(RemoteGarbage, BadAnswersFailCleanly)
 	std::vector<char> strayBytes(RemotePort::kHeaderSize);
 	RemotePort::EncodeHeader(stray, strayBytes.data());
 	std::vector<char> noise(100, 'x');
-	RemotePort::Header body = stray;
-	body.bodySize = 16;
-	std::vector<char> badBody(RemotePort::kHeaderSize + 16, 'y');
+	RemotePort::Header accepted;
+	accepted.kind = RemotePort::kAccepted;
+	std::vector<char> acceptedBytes(RemotePort::kHeaderSize);
+	RemotePort::EncodeHeader(accepted, acceptedBytes.data());
 	struct Case {
 		const char* name;
 		std::vector<char> answer;
@@ -602,12 +606,15 @@ TEST(RemoteGarbage, BadAnswersFailCleanly)
 	} cases[] = {
 	    {"answer to another request", strayBytes, false, B_ERROR},
 	    {"noise", noise, false, B_ERROR},
-	    {"silence, then closed", {}, false, B_OK},
+	    // Closed unread: the message was never taken.
+	    {"silence, then closed", {}, false, B_BUSY},
 	    {"silence, kept open", {}, true, B_TIMED_OUT},
+	    {"taken, then closed", acceptedBytes, false, B_OK},
+	    {"taken, then silence", acceptedBytes, true, B_TIMED_OUT},
 	};
-	(void)body;
 	for (const Case& c : cases) {
-		pid_t fake = FakePeer(c.answer, c.keepOpen);
+		pid_t fake
+		    = FakePeer(c.answer, c.keepOpen, c.answer == acceptedBytes);
 		ASSERT_GT(fake, 0) << c.name;
 		BMessenger target;
 		target.SetTo(fake, 1, B_PREFERRED_TOKEN);
@@ -618,7 +625,8 @@ TEST(RemoteGarbage, BadAnswersFailCleanly)
 		    = target.SendMessage(&request, &reply, 1000000, 500000);
 		EXPECT_EQ(status, c.expected) << c.name;
 		EXPECT_LT(system_time() - start, 5000000) << c.name;
-		// A peer that closes without an answer counts as a dropped message.
+		// A peer that takes the message and closes without an answer counts
+		// as a dropped message.
 		EXPECT_EQ(reply.what, c.expected == B_OK ? uint32(B_NO_REPLY)
 		                                         : uint32('Keep'))
 		    << c.name;
