@@ -4,13 +4,11 @@
 #include <DataIO.h>
 #include <File.h>
 #include <Message.h>
+#include <ReplaceFile.h>
 #include <Rect.h>
 #include <Window.h>
 
-#include <cerrno>
 #include <string>
-#include <fcntl.h>
-#include <unistd.h>
 
 Preferences* g_Preferences = nullptr;
 
@@ -24,36 +22,6 @@ const uint32 kStringEntry = 'StrP';
 const uint32 kFrameEntry = 'RecP';
 const int32 kWindowsPerName = 5;
 const int32 kListBlockSize = 10;
-
-status_t ErrnoStatus()
-{
-	switch (errno) {
-		case ENOSPC:
-			return B_DEVICE_FULL;
-		case EACCES:
-		case EPERM:
-			return B_PERMISSION_DENIED;
-		case ENOENT:
-			return B_ENTRY_NOT_FOUND;
-		default:
-			return B_IO_ERROR;
-	}
-}
-
-status_t WriteAll(int fd, const char* data, size_t size)
-{
-	while (size > 0) {
-		ssize_t written = write(fd, data, size);
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
-			return ErrnoStatus();
-		}
-		data += written;
-		size -= size_t(written);
-	}
-	return B_OK;
-}
 
 }  // namespace
 
@@ -104,23 +72,9 @@ status_t Preferences::_WriteFile() const
 	status_t status = fSettings->Flatten(&flat);
 	if (status != B_OK)
 		return status;
-
-	std::string temporary = std::string(fPath.String()) + ".XXXXXX";
-	char* name = temporary.data();
-	int fd = mkstemp(name);
-	if (fd < 0)
-		return ErrnoStatus();
-	status = WriteAll(fd, static_cast<const char*>(flat.Buffer()),
-		flat.BufferLength());
-	if (status == B_OK && fsync(fd) != 0)
-		status = ErrnoStatus();
-	if (close(fd) != 0 && status == B_OK)
-		status = ErrnoStatus();
-	if (status == B_OK && rename(name, fPath.String()) != 0)
-		status = ErrnoStatus();
-	if (status != B_OK)
-		unlink(name);
-	return status;
+	return BPrivate::ReplaceFile(fPath.String(), [&flat](int fd) {
+		return BPrivate::WriteFully(fd, flat.Buffer(), flat.BufferLength());
+	});
 }
 
 BString Preferences::_Key(const char* name, unsigned int index)

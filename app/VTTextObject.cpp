@@ -3,22 +3,18 @@
 #include <Alert.h>
 #include <GraphicsDefs.h>
 #include <MimeType.h>
+#include <ReplaceFile.h>
 #include <VTPoints.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -549,81 +545,14 @@ std::vector<std::string> FormatFile(const VTPoints& points)
 	return pieces;
 }
 
-status_t StatusOf(int error)
-{
-	switch (error) {
-	case EACCES:
-	case EPERM:
-		return B_PERMISSION_DENIED;
-	case ENOENT:
-		return B_ENTRY_NOT_FOUND;
-	case ENOTDIR:
-		return B_NOT_A_DIRECTORY;
-	case EISDIR:
-		return B_IS_A_DIRECTORY;
-	case ENAMETOOLONG:
-		return B_NAME_TOO_LONG;
-	case ENOSPC:
-		return B_DEVICE_FULL;
-	case EROFS:
-		return B_READ_ONLY_DEVICE;
-	case ENOMEM:
-		return B_NO_MEMORY;
-	default:
-		return B_IO_ERROR;
-	}
-}
-
 status_t WriteAll(int fd, const std::vector<std::string>& pieces)
 {
 	for (const std::string& piece : pieces) {
-		const char* p = piece.data();
-		size_t left = piece.size();
-		while (left > 0) {
-			const ssize_t written = ::write(fd, p, left);
-			if (written < 0 && errno == EINTR)
-				continue;
-			if (written <= 0)
-				return written < 0 ? StatusOf(errno) : B_IO_ERROR;
-			p += written;
-			left -= size_t(written);
-		}
+		status_t status = BPrivate::WriteFully(fd, piece.data(), piece.size());
+		if (status != B_OK)
+			return status;
 	}
 	return B_OK;
-}
-
-status_t WriteAndClose(int fd, const std::vector<std::string>& pieces)
-{
-	status_t status = WriteAll(fd, pieces);
-	if (::close(fd) != 0 && status == B_OK)
-		status = StatusOf(errno);
-	return status;
-}
-
-// Creates a new file beside `path`, with a hidden name of its own and the
-// permissions that the file at `path` has, or that a new file gets. -1
-// when the folder takes no new file.
-int CreateFileBeside(
-    const char* path, const struct stat* existing, std::string* name)
-{
-	static std::atomic<uint32> s_serial{0};
-	const char* slash = std::strrchr(path, '/');
-	const std::string folder(path, slash != nullptr ? slash + 1 : path);
-	const char* leaf = slash != nullptr ? slash + 1 : path;
-	for (int attempt = 0; attempt < 16; attempt++) {
-		*name = folder + "." + leaf + "." + std::to_string(::getpid()) + "."
-		        + std::to_string(s_serial++) + ".tmp";
-		const int fd = ::open(
-		    name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		if (fd >= 0) {
-			if (existing != nullptr)
-				::fchmod(fd, existing->st_mode & 07777);
-			return fd;
-		}
-		if (errno != EEXIST)
-			return -1;
-	}
-	return -1;
 }
 
 } // namespace
@@ -764,25 +693,8 @@ status_t WriteTextPointFile(const char* path, const VTPoints& points)
 		return B_NO_MEMORY;
 	}
 
-	// A symbolic link is written through, in place: renaming over it would
-	// replace the link rather than the file it names.
-	struct stat existing;
-	const bool exists = ::lstat(path, &existing) == 0;
-	std::string temporary;
-	int fd = -1;
-	if (!exists || S_ISREG(existing.st_mode))
-		fd = CreateFileBeside(path, exists ? &existing : nullptr, &temporary);
-	if (fd < 0) {
-		fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-		if (fd < 0)
-			return StatusOf(errno);
-		return WriteAndClose(fd, pieces);
-	}
-
-	status_t status = WriteAndClose(fd, pieces);
-	if (status == B_OK && ::rename(temporary.c_str(), path) != 0)
-		status = StatusOf(errno);
-	if (status != B_OK)
-		::unlink(temporary.c_str());
-	return status;
+	// A save that stops half way, for whatever reason, leaves the old file
+	// whole; a link stays a link.
+	return BPrivate::ReplaceFile(
+	    path, [&pieces](int fd) { return WriteAll(fd, pieces); });
 }

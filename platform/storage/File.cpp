@@ -3,6 +3,7 @@
 #include "StoragePrivate.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +150,33 @@ void BFile::_Close()
 	fMode = 0;
 }
 
+namespace {
+
+// Moves bytes with `call` (done, left) until all `size` have gone, or the
+// end of the file or an error stops it: one call of the kernel moves at
+// most a little under 2 GiB, and a pipe or a socket less. The bytes moved,
+// or the error when none were.
+template <typename Call>
+ssize_t MoveAll(size_t size, Call call)
+{
+	if (size > size_t(SSIZE_MAX))
+		size = size_t(SSIZE_MAX);
+	size_t done = 0;
+	while (done < size) {
+		ssize_t moved = call(done, size - done);
+		if (moved < 0 && errno == EINTR)
+			continue;
+		if (moved < 0 && done == 0)
+			return ssize_t(BPrivate::LastStorageError());
+		if (moved <= 0)
+			break;
+		done += size_t(moved);
+	}
+	return ssize_t(done);
+}
+
+} // namespace
+
 bool BFile::IsReadable() const
 {
 	uint32 access = fMode & B_ACCESS_MODE_MASK;
@@ -170,11 +198,9 @@ ssize_t BFile::Read(void* buffer, size_t size)
 		return B_NOT_ALLOWED;
 	if (buffer == nullptr && size > 0)
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = read(fFd, buffer, size);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastStorageError()) : result;
+	char* bytes = static_cast<char*>(buffer);
+	return MoveAll(size,
+	    [&](size_t done, size_t left) { return read(fFd, bytes + done, left); });
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size)
@@ -185,11 +211,9 @@ ssize_t BFile::Write(const void* buffer, size_t size)
 		return B_NOT_ALLOWED;
 	if (buffer == nullptr && size > 0)
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = write(fFd, buffer, size);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastStorageError()) : result;
+	const char* bytes = static_cast<const char*>(buffer);
+	return MoveAll(size,
+	    [&](size_t done, size_t left) { return write(fFd, bytes + done, left); });
 }
 
 ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
@@ -200,11 +224,10 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 		return B_NOT_ALLOWED;
 	if (position < 0 || (buffer == nullptr && size > 0))
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = pread(fFd, buffer, size, position);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastStorageError()) : result;
+	char* bytes = static_cast<char*>(buffer);
+	return MoveAll(size, [&](size_t done, size_t left) {
+		return pread(fFd, bytes + done, left, position + off_t(done));
+	});
 }
 
 ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
@@ -215,11 +238,10 @@ ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 		return B_NOT_ALLOWED;
 	if (position < 0 || (buffer == nullptr && size > 0))
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = pwrite(fFd, buffer, size, position);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? ssize_t(LastStorageError()) : result;
+	const char* bytes = static_cast<const char*>(buffer);
+	return MoveAll(size, [&](size_t done, size_t left) {
+		return pwrite(fFd, bytes + done, left, position + off_t(done));
+	});
 }
 
 off_t BFile::Seek(off_t position, uint32 seekMode)

@@ -8,6 +8,7 @@ list(APPEND PLATFORM_SOURCES
 	storage/Node.cpp
 	storage/NodeInfo.cpp
 	storage/Path.cpp
+	storage/ReplaceFile.cpp
 	storage/Resources.cpp
 	storage/Statable.cpp
 	storage/StoragePrivate.cpp

@@ -620,6 +620,27 @@ TEST(VTTextObject, WriteTextPointFileWritesTheSameBytesAndReplacesTheOldFile)
 	EXPECT_EQ(folder.CountEntries(), 1u);
 }
 
+TEST(VTTextObject, WriteTextPointFileSavesThroughALinkWithoutStrayFiles)
+{
+	Folder folder;
+	ASSERT_TRUE(folder.Made());
+	const std::string target = folder.At("target.txt");
+	const std::string link = folder.At("link.txt");
+	WriteFile(target, "old");
+	ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
+	// What a save that was killed half way left behind.
+	WriteFile(folder.At(".target.txt.4242.0.tmp"), std::string(5000, 'x'));
+
+	ASSERT_EQ(WriteTextPointFile(link.c_str(), NumberedSet(2)), B_OK);
+	std::string expected;
+	ASSERT_EQ(WriteTextPointData(NumberedSet(2), &expected), B_OK);
+	EXPECT_EQ(ReadFile(target), expected);
+	struct stat status;
+	ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+	EXPECT_TRUE(S_ISLNK(status.st_mode));
+	EXPECT_EQ(folder.CountEntries(), 2u);
+}
+
 TEST(VTTextObject, WriteTextPointFileFailuresLeaveTheFolderAsItWas)
 {
 	Folder folder;

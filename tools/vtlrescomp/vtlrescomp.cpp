@@ -22,7 +22,9 @@ namespace {
 const char kUsage[]
     = "usage: vtlrescomp FILE [--clear] [OPERATION]... [--list]\n"
       "\n"
-      "Changes the resources of FILE in place, creating FILE if needed.\n"
+      "Changes the resources of FILE in place; FILE is created when\n"
+      "resources are added to it or it is cleared, and must exist\n"
+      "otherwise.\n"
       "\n"
       "  --clear                   drop every resource FILE has\n"
       "  --add TYPE ID NAME KIND VALUE\n"
@@ -145,6 +147,56 @@ void List(const BResources& resources)
 	}
 }
 
+// One change the command line asks for.
+struct Operation {
+	bool add;
+	type_code type;
+	int32 id;
+	const char* name;
+	std::vector<char> bytes;
+};
+
+// Reads the operations after FILE, --clear and --list included, before
+// any file is touched: 0, or the exit status of a bad command line.
+int ParseOperations(int argc, char** argv, bool* clobber, bool* list,
+    std::vector<Operation>* operations)
+{
+	int next = 2;
+	*clobber = next < argc && strcmp(argv[next], "--clear") == 0;
+	if (*clobber)
+		next++;
+	while (next < argc) {
+		const char* option = argv[next];
+		if (strcmp(option, "--list") == 0) {
+			*list = true;
+			next++;
+			continue;
+		}
+		bool add = strcmp(option, "--add") == 0;
+		if (!add && strcmp(option, "--remove") != 0)
+			return Usage("unknown option");
+		if (add && argc - next < 6)
+			return Usage("--add needs TYPE ID NAME KIND VALUE");
+		if (!add && argc - next < 3)
+			return Usage("--remove needs TYPE ID");
+		Operation operation = {add, 0, 0, nullptr, {}};
+		if (!ParseType(argv[next + 1], &operation.type))
+			return Usage("TYPE must be four characters");
+		if (!ParseInt32(argv[next + 2], &operation.id))
+			return Usage("ID must be a 32-bit decimal number");
+		if (add) {
+			if (strcmp(argv[next + 3], "-") != 0)
+				operation.name = argv[next + 3];
+			if (int result = ReadValue(
+			        argv[next + 4], argv[next + 5], &operation.bytes))
+				return result;
+		}
+		operations->push_back(std::move(operation));
+		next += add ? 6 : 3;
+	}
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,14 +211,27 @@ int main(int argc, char** argv)
 		return Usage("the first argument must be the file");
 
 	const char* path = argv[1];
-	BFile file(path, B_READ_WRITE | B_CREATE_FILE);
-	if (file.InitCheck() != B_OK)
-		return Fail(path, "cannot be opened for reading and writing");
+	bool clobber = false;
+	bool list = false;
+	std::vector<Operation> operations;
+	if (int result = ParseOperations(argc, argv, &clobber, &list, &operations))
+		return result;
 
-	int next = 2;
-	bool clobber = next < argc && strcmp(argv[next], "--clear") == 0;
-	if (clobber)
-		next++;
+	// A file is made only for resources to be written into it; one that is
+	// only read must be there.
+	bool writes = clobber || !operations.empty();
+	bool creates = clobber;
+	for (const Operation& operation : operations)
+		creates = creates || operation.add;
+	uint32 mode = writes ? B_READ_WRITE : B_READ_ONLY;
+	BFile file(path, mode | (creates ? B_CREATE_FILE : 0));
+	if (file.InitCheck() == B_ENTRY_NOT_FOUND)
+		return Fail(path, "no such file");
+	if (file.InitCheck() != B_OK) {
+		return Fail(path, writes ? "cannot be opened for reading and writing"
+		                         : "cannot be opened for reading");
+	}
+
 	BResources resources;
 	status_t status = resources.SetTo(&file, clobber);
 	if (status == B_BAD_DATA)
@@ -174,54 +239,21 @@ int main(int argc, char** argv)
 	if (status != B_OK)
 		return Fail(path, "its resources cannot be read");
 
-	bool changed = clobber;
-	bool list = false;
-	while (next < argc) {
-		const char* option = argv[next];
-		if (strcmp(option, "--add") == 0) {
-			if (argc - next < 6)
-				return Usage("--add needs TYPE ID NAME KIND VALUE");
-			type_code type;
-			int32 id;
-			if (!ParseType(argv[next + 1], &type))
-				return Usage("TYPE must be four characters");
-			if (!ParseInt32(argv[next + 2], &id))
-				return Usage("ID must be a 32-bit decimal number");
-			const char* name
-			    = strcmp(argv[next + 3], "-") == 0 ? nullptr : argv[next + 3];
-			std::vector<char> bytes;
-			if (int result = ReadValue(argv[next + 4], argv[next + 5], &bytes))
-				return result;
-			if (resources.AddResource(
-			        type, id, bytes.data(), bytes.size(), name)
-			    != B_OK) {
-				return Fail(argv[next + 1],
-				    "cannot be added (is its name used by another id?)");
-			}
-			changed = true;
-			next += 6;
-		} else if (strcmp(option, "--remove") == 0) {
-			if (argc - next < 3)
-				return Usage("--remove needs TYPE ID");
-			type_code type;
-			int32 id;
-			if (!ParseType(argv[next + 1], &type))
-				return Usage("TYPE must be four characters");
-			if (!ParseInt32(argv[next + 2], &id))
-				return Usage("ID must be a 32-bit decimal number");
-			if (resources.RemoveResource(type, id) != B_OK)
-				return Fail(argv[next + 1], "no such resource");
-			changed = true;
-			next += 3;
-		} else if (strcmp(option, "--list") == 0) {
-			list = true;
-			next++;
-		} else {
-			return Usage("unknown option");
+	for (const Operation& operation : operations) {
+		if (operation.add
+		    && resources.AddResource(operation.type, operation.id,
+		           operation.bytes.data(), operation.bytes.size(),
+		           operation.name)
+		           != B_OK) {
+			return Fail(TypeText(operation.type).c_str(),
+			    "cannot be added (is its name used by another id?)");
 		}
+		if (!operation.add
+		    && resources.RemoveResource(operation.type, operation.id) != B_OK)
+			return Fail(TypeText(operation.type).c_str(), "no such resource");
 	}
 
-	if (changed && resources.WriteTo(&file) != B_OK)
+	if (writes && resources.WriteTo(&file) != B_OK)
 		return Fail(path, "cannot be written");
 	if (list)
 		List(resources);

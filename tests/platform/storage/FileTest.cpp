@@ -6,6 +6,7 @@
 #include "StorageTestSupport.h"
 
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -180,6 +181,29 @@ TEST_F(File, ReadWriteSeekAndSizeWorkTogether)
 	EXPECT_EQ(file.Seek(8, SEEK_SET), 8);
 	EXPECT_EQ(file.Write("!", 1), 1);
 	EXPECT_EQ(ReadAll(file), std::string("Jell\0\0\0\0!", 9));
+}
+
+TEST_F(File, ReadsOfTwoGibibytesAndMoreGetEveryByte)
+{
+	// The kernel moves at most 2,147,479,552 bytes per call; a single read
+	// of a larger file must get all of it. The file is sparse: it costs no
+	// disk, only the memory it is read into.
+	const size_t size = (size_t(2) << 30) + 4096;
+	const std::string path = At("large");
+	{
+		BFile out(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
+		ASSERT_EQ(out.SetSize(off_t(size)), B_OK);
+		ASSERT_EQ(out.WriteAt(off_t(size) - 4, "tail", 4), 4);
+	}
+	void* memory = mmap(nullptr, size + 16, PROT_READ | PROT_WRITE,
+	    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+	ASSERT_NE(memory, MAP_FAILED);
+	char* bytes = static_cast<char*>(memory);
+	BFile in(path.c_str(), B_READ_ONLY);
+	EXPECT_EQ(in.Read(bytes, size + 16), ssize_t(size));
+	EXPECT_EQ(std::string(bytes + size - 4, 4), "tail");
+	EXPECT_EQ(in.Read(bytes, 16), 0);
+	munmap(memory, size + 16);
 }
 
 TEST_F(File, OpenAtEndAppendsEveryWrite)

@@ -484,6 +484,29 @@ TEST_F(ResourcesTest, ToolRefusesBadCommandsAndLeavesTheFile)
 	EXPECT_EQ(ReadText("program"), damaged);
 }
 
+TEST_F(ResourcesTest, ToolMakesAFileOnlyToWriteResourcesIntoIt)
+{
+	const std::string missing = Quote(At("missing"));
+	struct Case {
+		std::string arguments;
+		int status;
+	} cases[] = {
+	    {missing, 1},
+	    {missing + " --list", 1},
+	    {missing + " --remove RAWT 1", 1},
+	    {missing + " --frobnicate", 2},
+	    {missing + " --add RAWT 1 - --string x --frobnicate", 2},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(RunTool(c.arguments), c.status) << c.arguments;
+		EXPECT_FALSE(Exists("missing")) << c.arguments;
+	}
+	EXPECT_EQ(RunTool(missing + " --add RAWT 1 - --string x --list"), 0);
+	EXPECT_TRUE(Exists("missing"));
+	EXPECT_EQ(RunTool(Quote(At("cleared")) + " --clear"), 0);
+	EXPECT_TRUE(Exists("cleared"));
+}
+
 TEST_F(ResourcesTest, ExecutableWithResourcesStillLoadsAsAnImage)
 {
 	std::filesystem::copy_file(VTL_TEST_ADDON, At("addon"));
