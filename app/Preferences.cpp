@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <ReplaceFile.h>
 #include <Rect.h>
+#include <Screen.h>
 #include <Window.h>
 
 #include <string>
@@ -191,7 +192,10 @@ void Preferences::SizeWindow(const char* name, BWindow* window)
 	BMessage* entry = FindPref(name, index);
 	if (entry != nullptr) {
 		BRect frame(0, 0, -1, -1);
-		if (entry->FindRect("rect", &frame) == B_OK) {
+		if (entry->FindRect("rect", &frame) == B_OK && frame.IsValid()) {
+			// The screens may have changed since the frame was kept: the
+			// window comes back where the user can reach it.
+			frame = BPrivate::ReachableFrame(frame, BPrivate::ScreenAreas());
 			window->MoveTo(frame.left, frame.top);
 			window->ResizeTo(frame.right - frame.left,
 				frame.bottom - frame.top);

@@ -10,6 +10,7 @@
 #include <VTPoints.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,6 +20,9 @@ namespace {
 const char* const s_title = "3D View";
 // The status line's height below the picture.
 const float s_statusHeight = 14.0f;
+// The smallest picture, in pixels across (inclusive frames: one less).
+const float s_minPictureSide = 99.0f;
+const float kMaxWindowExtent = 100000.0f;
 const float s_startSpeedX = 1.0f;
 const float s_startSpeedY = 1.2f;
 const int32 s_startRadius = 100;
@@ -80,7 +84,7 @@ void VTLView::MouseMoved(BPoint where, uint32, const BMessage*)
 		return;
 	{
 		// The radius changes only with the window locked, as it is now.
-		const float radius = float(fWindow->fRecord.radius);
+		const float radius = fWindow->_TurningRadius();
 		BAutolock lock(fWindow->fPointsLock);
 		fWindow->fAngleX += (where.y - fCurrentY) / radius;
 		fWindow->fAngleY += (where.x - fCurrentX) / radius;
@@ -103,7 +107,7 @@ void VTLView::MouseUp(BPoint where)
 	// Without time between the two events there is no rate to take: the
 	// cloud stays still rather than spin at an infinite speed.
 	if (dt <= s_flickWindow && dt > 0) {
-		const float radius = float(fWindow->fRecord.radius);
+		const float radius = fWindow->_TurningRadius();
 		speedX = ((where.y - fPreviousY) / radius) * 1000000.0f / float(dt);
 		speedY = ((where.x - fPreviousX) / radius) * 1000000.0f / float(dt);
 	}
@@ -128,6 +132,10 @@ ViewWindow::ViewWindow(BRect frame)
       fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fView(nullptr),
       fStatus(nullptr), fChangeSemaphore(-1), fFixedTime(-1)
 {
+	// Smaller, the picture would have no radius to turn the cloud by; the
+	// limits also hold for a remembered frame.
+	SetSizeLimits(s_minPictureSide, kMaxWindowExtent,
+	    s_minPictureSide + s_statusHeight, kMaxWindowExtent);
 	if (g_Preferences != nullptr)
 		g_Preferences->SizeWindow(s_title, this);
 
@@ -417,6 +425,11 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 		const float dt = float(now - fLastTime) / 2000000.0f;
 		fAngleX += dt * fSpeedX;
 		fAngleY += dt * fSpeedY;
+		// Whatever came before, the cloud must show again.
+		if (!std::isfinite(fAngleX) || !std::isfinite(fAngleY)) {
+			fAngleX = fAngleY = 0.0f;
+			fSpeedX = fSpeedY = 0.0f;
+		}
 		fLastTime = now;
 		// 4.
 		next.matrix = fBase;
@@ -487,6 +500,12 @@ bool ViewWindow::_LockForDrawing()
 			return false;
 	}
 	return false;
+}
+
+float ViewWindow::_TurningRadius() const
+{
+	// At least one pixel: a drag divides by it.
+	return std::max(1.0f, float(fRecord.radius));
 }
 
 bigtime_t ViewWindow::_Now() const

@@ -138,6 +138,8 @@ private:
 	// The clock of the angles and of the mouse: system_time(), unless a
 	// test has fixed it.
 	bigtime_t _Now() const;
+	// The radius a drag turns the cloud by; read with the window locked.
+	float _TurningRadius() const;
 
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fConnected;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstring>
 
 using BPrivate::DisplayServer;
@@ -92,3 +93,74 @@ status_t BScreen::WaitForRetrace(bigtime_t)
 {
 	return B_ERROR;
 }
+
+namespace BPrivate {
+
+namespace {
+
+// Room for a window manager's title bar above a window's content.
+const float kTitleBar = 32.0f;
+
+BRect FromQt(const QRect& r)
+{
+	return BRect(float(r.left()), float(r.top()),
+	    float(r.left() + r.width() - 1), float(r.top() + r.height() - 1));
+}
+
+float Overlap(BRect a, BRect b)
+{
+	const float width = std::min(a.right, b.right) - std::max(a.left, b.left);
+	const float height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+	return width < 0.0f || height < 0.0f ? 0.0f : (width + 1) * (height + 1);
+}
+
+} // namespace
+
+std::vector<BRect> ScreenAreas()
+{
+	std::vector<BRect> areas;
+	if (DisplayServer* server = DisplayServer::Get()) {
+		server->Call([&areas] {
+			QScreen* primary = QGuiApplication::primaryScreen();
+			if (primary != nullptr)
+				areas.push_back(FromQt(primary->availableGeometry()));
+			for (QScreen* screen : QGuiApplication::screens()) {
+				if (screen != primary)
+					areas.push_back(FromQt(screen->availableGeometry()));
+			}
+		});
+	}
+	if (areas.empty())
+		areas.push_back(BScreen().Frame());
+	return areas;
+}
+
+BRect ReachableFrame(BRect frame, const std::vector<BRect>& areas)
+{
+	if (areas.empty() || !frame.IsValid())
+		return frame;
+	BRect outer = frame;
+	outer.top -= kTitleBar;
+	const BRect* best = &areas.front();
+	float bestOverlap = 0.0f;
+	for (const BRect& area : areas) {
+		if (area.Contains(outer))
+			return frame;
+		const float overlap = Overlap(outer, area);
+		if (overlap > bestOverlap) {
+			bestOverlap = overlap;
+			best = &area;
+		}
+	}
+	// The size stays where it fits; the title bar comes onto the area.
+	const BRect area = *best;
+	const float width = std::min(frame.Width(), area.Width());
+	const float height = std::min(frame.Height(), area.Height() - kTitleBar);
+	const float left = std::clamp(frame.left, area.left, area.right - width);
+	const float top = std::clamp(
+	    frame.top, area.top + kTitleBar, std::max(area.top + kTitleBar,
+	                                         area.bottom - height));
+	return BRect(left, top, left + width, top + height);
+}
+
+} // namespace BPrivate

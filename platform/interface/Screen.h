@@ -9,6 +9,8 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
+#include <vector>
+
 class BWindow;
 
 struct screen_id {
@@ -45,5 +47,21 @@ private:
 
 	bool fValid;
 };
+
+namespace BPrivate {
+
+// The usable areas of the screens (without the desktop's panels), in
+// screen coordinates, the main screen first; the main screen's frame
+// when there is no display.
+std::vector<BRect> ScreenAreas();
+
+// Where a window whose content has `frame` can be reached: the frame as it
+// is when it lies on one of `areas` with room above it for a title bar;
+// otherwise the frame moved onto the area it overlaps most (or the first),
+// and shrunk only as far as it does not fit there. For frames remembered
+// from another time, when the screens may have changed.
+BRect ReachableFrame(BRect frame, const std::vector<BRect>& areas);
+
+} // namespace BPrivate
 
 #endif

@@ -11,6 +11,7 @@
 #include <TextControl.h>
 #include <View.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -315,6 +316,11 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight,
 	_PostToPeer([=](WindowPeer* peer) {
 		peer->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight);
 	});
+	// A window outside its new limits is brought within them.
+	const BRect frame = Frame();
+	if (frame.Width() < minWidth || frame.Width() > maxWidth
+	    || frame.Height() < minHeight || frame.Height() > maxHeight)
+		ResizeTo(frame.Width(), frame.Height());
 }
 
 void BWindow::GetSizeLimits(float* minWidth, float* maxWidth,
@@ -375,8 +381,13 @@ void BWindow::ResizeTo(float width, float height)
 	BRect frame;
 	{
 		BAutolock guard(fStateLock);
-		fFrame.right = fFrame.left + ValidExtent(width);
-		fFrame.bottom = fFrame.top + ValidExtent(height);
+		// Within the size limits, as the user can resize the window.
+		width = std::clamp(ValidExtent(width), fMinWidth,
+		    std::max(fMinWidth, fMaxWidth));
+		height = std::clamp(ValidExtent(height), fMinHeight,
+		    std::max(fMinHeight, fMaxHeight));
+		fFrame.right = fFrame.left + width;
+		fFrame.bottom = fFrame.top + height;
 		frame = fFrame;
 	}
 	// The views follow in the model at once; the peer gets the new frame

@@ -3,6 +3,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include <Screen.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -175,6 +177,23 @@ TEST_F(PreferencesTest, WindowsGetTheirStoredFrameAndStoreItBack)
 	BRect frame;
 	ASSERT_EQ(entry.FindRect("rect", &frame), B_OK);
 	EXPECT_EQ(frame, BRect(5, 6, 404, 305));
+}
+
+TEST_F(PreferencesTest, AFrameKeptOffTheScreensComesBackOnOne)
+{
+	BMessage frame('RecP');
+	frame.AddRect("rect", BRect(-5000, 9000, -4801, 9149));
+	Preferences store(fPath.c_str());
+	store.AddPref(&frame, "Main Window", 0);
+	TestWindow main;
+	store.SizeWindow("Main Window", main.window);
+	const BRect placed = main.window->Frame();
+	const std::vector<BRect> areas = BPrivate::ScreenAreas();
+	ASSERT_FALSE(areas.empty());
+	EXPECT_TRUE(areas.front().Contains(placed));
+	EXPECT_GT(placed.top, areas.front().top);
+	EXPECT_EQ(main.window->Bounds(), BRect(0, 0, 199, 149));
+	store.CloseWindow(main.window);
 }
 
 TEST_F(PreferencesTest, WindowsOfOneNameTakeTheFirstFreeOfFiveIndexes)

@@ -439,6 +439,37 @@ TEST_F(ViewWindowTest, ResizingRebuildsTheBitmapAtTheNewSize)
 	tester.Release();
 }
 
+TEST_F(ViewWindowTest, ATinyWindowKeepsAPictureToTurnAndTheAnglesFinite)
+{
+	ViewWindowTester tester = Open();
+	fWindow->NewPoints(Ring(100));
+	for (const BPoint size : {BPoint(1, 1), BPoint(1, 400), BPoint(400, 2)}) {
+		SCOPED_TRACE(size.x);
+		{
+			BAutolock lock(fWindow);
+			fWindow->ResizeTo(size.x, size.y);
+		}
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		ASSERT_TRUE(vttest::Eventually([&] { return tester.Ready(); }));
+		const BRect picture = tester.ViewFrame();
+		EXPECT_GE(picture.Width(), 99.0f);
+		EXPECT_GE(picture.Height(), 99.0f);
+		EXPECT_GE(tester.Radius(), 44);
+	}
+	// A drag and a flick, then a few frames: the angles stay numbers.
+	ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(10, 10)), B_OK);
+	ASSERT_EQ(driver::MouseMove(tester.View(), BPoint(60, 30)), B_OK);
+	ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(90, 40)), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	ASSERT_TRUE(tester.Hold());
+	ASSERT_TRUE(tester.Step());
+	ASSERT_TRUE(tester.Step());
+	tester.Release();
+	const ViewWindowTester::Motion motion = tester.ReadMotion();
+	EXPECT_TRUE(std::isfinite(motion.angleX) && std::isfinite(motion.angleY));
+	EXPECT_TRUE(std::isfinite(motion.speedX) && std::isfinite(motion.speedY));
+}
+
 TEST_F(ViewWindowTest, MouseDownStopsTheSpinAndFoldsTheAnglesIntoTheBase)
 {
 	ViewWindowTester tester = Open();
