@@ -137,9 +137,12 @@ int QuorbelCommander::CheckMessenger()
 	BMessage open(kOpen);
 	open.AddString("Name", fDocumentationName);
 	BMessage reply;
+	// A browser that does not take the request, or never answers it, could
+	// not be reached: the help then opens as HTML.
 	if (browser.SendMessage(&open, &reply, s_DeliveryTimeout, s_FirstReplyTimeout)
-	    != B_OK)
-		return 10;
+	        != B_OK
+	    || reply.what == B_NO_REPLY)
+		return 4;
 	if (reply.what == kNone)
 		return 7;
 	BMessenger handler;

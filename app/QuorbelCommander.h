@@ -35,7 +35,8 @@ public:
 	// application, 3 the move failed, 4 no browser or no "Add-ons" folder,
 	// 5 "Don't ask anymore", 6 "No".
 	int InstallAddOn();
-	// 0 done; 4 the browser could not be reached, 7 it does not know the
+	// 0 done; 4 the browser could not be reached (not found, or its first
+	// request was not taken or never answered), 7 it does not know the
 	// documentation, 10 any other failed exchange.
 	int CheckMessenger();
 	// 0 shown; 2 and 4 the HTML index was opened instead; 7 the

@@ -438,12 +438,18 @@ TEST_F(QuorbelCommanderTest, SilentBrowserTimesOut)
 		auto started = std::chrono::steady_clock::now();
 		int result = commander.Show(nullptr, "Loading Bitmaps");
 		auto waited = std::chrono::steady_clock::now() - started;
-		// A silent 'PGET Book' counts as no book reported.
-		int expected = std::string(muted) == "Open"   ? 10
-		               : std::string(muted) == "Book" ? 7
-		                                              : 9;
+		// A silent 'Open' is a browser that cannot be reached, and a silent
+		// 'PGET Book' counts as no book reported: both open the HTML index.
+		const std::string mute = muted;
+		int expected = mute == "Open" ? 4 : mute == "Book" ? 7 : 9;
 		EXPECT_EQ(result, expected);
-		EXPECT_LT(waited, std::chrono::seconds(5));
+		EXPECT_LT(waited, std::chrono::seconds(7));
+		const size_t opened = mute == "Topic" ? 0u : 1u;
+		if (opened > 0) {
+			EXPECT_TRUE(Eventually([&] { return Opened().size() == opened; }));
+		}
+		EXPECT_EQ(Opened().size(), opened);
+		fs::remove(Root() / "opened");
 		TearDownBrowser();
 	}
 }
