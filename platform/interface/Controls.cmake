@@ -7,7 +7,6 @@ list(APPEND PLATFORM_SOURCES
 	interface/RadioButton.cpp
 	interface/Slider.cpp
 	interface/StringView.cpp
-	interface/TestDriverControls.cpp
 	interface/TextControl.cpp
 	interface/server/BoxPeer.cpp
 	interface/server/ButtonBasePeer.cpp

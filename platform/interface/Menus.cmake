@@ -5,7 +5,6 @@ list(APPEND PLATFORM_SOURCES
 	interface/MenuItem.cpp
 	interface/PopUpMenu.cpp
 	interface/SeparatorItem.cpp
-	interface/TestDriverMenus.cpp
 	interface/server/MenuBarPeer.cpp
 	interface/server/MenuFieldPeer.cpp
 	interface/server/MenuPeer.cpp

@@ -7,7 +7,6 @@ list(APPEND PLATFORM_SOURCES
 	interface/GraphicsDefs.cpp
 	interface/InterfaceDefs.cpp
 	interface/Screen.cpp
-	interface/TestDriver.cpp
 	interface/View.cpp
 	interface/Window.cpp
 	interface/server/ResizeRule.cpp

@@ -109,10 +109,6 @@ protected:
 		fs::create_directories(fAppFolder / "Doc");
 		std::ofstream(fAppFolder / "Doc" / "index.html") << "<html></html>\n";
 		fBrowser = fBrowserFolder / "StandInBrowser";
-		// The copy finds the build's libraries through $ORIGIN/../lib.
-		fs::create_directory_symlink(
-		    fs::canonical(VTL_STAND_IN_BROWSER).parent_path().parent_path() / "lib",
-		    fCase / "lib");
 		fs::copy_file(VTL_STAND_IN_BROWSER, fBrowser);
 		fs::remove(Root() / "opened");
 		ASSERT_EQ(BPrivate::AppRegistry::SetProgramFile(

@@ -37,13 +37,6 @@ inline const fs::path& RosterRoot()
 		for (const char* folder : {"run", "data", "bin"})
 			fs::create_directory(path / folder);
 		fs::permissions(path / "run", fs::perms::owner_all);
-		// Copies of the peer find the build's libraries as the original
-		// does, through $ORIGIN/../lib: every copy lives one folder down.
-		std::error_code ignored;
-		fs::create_directory_symlink(
-		    fs::canonical(VTL_ROSTER_PEER, ignored).parent_path().parent_path()
-		        / "lib",
-		    path / "lib", ignored);
 		// The opener records what it was asked to open.
 		std::ofstream(path / "opener")
 		    << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '"
