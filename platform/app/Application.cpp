@@ -308,14 +308,22 @@ int32 BApplication::CountWindows() const
 
 void BApplication::_AddWindow(BLooper* window)
 {
-	std::lock_guard<std::mutex> guard(fWindowsLock);
-	fWindows.push_back(window);
+	// be_app may go on another thread meanwhile: it is read, and its list
+	// changed, under the lock that its destructor takes to clear it.
+	std::lock_guard<std::mutex> appGuard(s_appLock);
+	if (be_app == nullptr)
+		return;
+	std::lock_guard<std::mutex> guard(be_app->fWindowsLock);
+	be_app->fWindows.push_back(window);
 }
 
 void BApplication::_RemoveWindow(BLooper* window)
 {
-	std::lock_guard<std::mutex> guard(fWindowsLock);
-	std::erase(fWindows, window);
+	std::lock_guard<std::mutex> appGuard(s_appLock);
+	if (be_app == nullptr)
+		return;
+	std::lock_guard<std::mutex> guard(be_app->fWindowsLock);
+	std::erase(be_app->fWindows, window);
 }
 
 void BApplication::_BringWindowsToFront()

@@ -84,8 +84,10 @@ private:
 	// Takes the launch messages, hands them over to a running instance or
 	// registers this one; false when they were handed over.
 	bool _RegisterOrHandOver();
-	void _AddWindow(BLooper* window);
-	void _RemoveWindow(BLooper* window);
+	// The windows of the application object of the moment, if there is
+	// one.
+	static void _AddWindow(BLooper* window);
+	static void _RemoveWindow(BLooper* window);
 	// Raises the shown windows when another start of the program hands
 	// over to this one.
 	void _BringWindowsToFront();

@@ -68,14 +68,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type,
 	fTopView->fIsTopView = true;
 	fTopView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fTopView->_SetWindow(this);
-	if (be_app != nullptr)
-		be_app->_AddWindow(this);
+	BApplication::_AddWindow(this);
 }
 
 BWindow::~BWindow()
 {
-	if (be_app != nullptr)
-		be_app->_RemoveWindow(this);
+	BApplication::_RemoveWindow(this);
 	// The views leave first (their hooks run, their peers go), then the
 	// window's own peer.
 	BView* top = fTopView;
