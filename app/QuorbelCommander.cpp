@@ -5,6 +5,7 @@
 #include <Application.h>
 #include <Directory.h>
 #include <Entry.h>
+#include <InterfaceDefs.h>
 #include <Message.h>
 #include <Path.h>
 #include <Roster.h>
@@ -87,9 +88,12 @@ int QuorbelCommander::InstallAddOn()
 		return 2;
 
 	// 5. and 6. The user decides.
-	int32 answer = (new BAlert(s_AlertTitle, s_Question, "Yes", "No",
-	                    "Don't ask anymore", B_WIDTH_FROM_LABEL, B_IDEA_ALERT))
-	                   ->Go();
+	BAlert* question = new BAlert(s_AlertTitle, s_Question, "Yes", "No",
+	    "Don't ask anymore", B_WIDTH_FROM_LABEL, B_IDEA_ALERT);
+	// Escape, or closing the question, is "No": nothing moves, and the
+	// question comes again at the next start.
+	question->SetShortcut(1, B_ESCAPE);
+	int32 answer = question->Go();
 	if (answer == 2)
 		return 5;
 	if (answer != 0)

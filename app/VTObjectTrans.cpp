@@ -1,5 +1,7 @@
 #include "VTObjectTrans.h"
 
+BFilePanel* g_FilePanel = nullptr;
+
 VTObjectTranslator::VTObjectTranslator() {}
 
 VTObjectTranslator::~VTObjectTranslator() {}

@@ -10,6 +10,13 @@
 
 #include <VTObject.h>
 
+class BFilePanel;
+
+// The application's one open panel, made and deleted by the main window
+// and shown by the objects' panels too: whoever shows it sets its message
+// and target just before. Null while there is no main window.
+extern BFilePanel* g_FilePanel;
+
 class VTObjectTranslator : public VTObject {
 public:
 	VTObjectTranslator();

@@ -1,5 +1,7 @@
 #include "VTTextObject.h"
 
+#include "VTTO_ConfigView.h"
+
 #include <Alert.h>
 #include <GraphicsDefs.h>
 #include <MimeType.h>
@@ -571,9 +573,7 @@ VTPoints* VTTextObject::Update(float)
 
 BView* VTTextObject::CreateView()
 {
-	// The panel that loads another file into this object is a view of the
-	// interface kit's windows, and is added with them.
-	return nullptr;
+	return new VTTO_ConfigView(this);
 }
 
 bool VTTextObject::CanHandleType(const char* type)

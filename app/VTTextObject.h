@@ -50,8 +50,7 @@ public:
 
 	// A copy of the loaded set, or an empty set when nothing is loaded.
 	VTPoints* Update(float value) override;
-	// The object's settings panel comes with the windows of the interface
-	// kit; until then it has none.
+	// A new "New File" panel for this object (VTTO_ConfigView).
 	BView* CreateView() override;
 	// True for "text/plain" only, under MIME type equality.
 	bool CanHandleType(const char* type) override;

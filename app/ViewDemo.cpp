@@ -10,6 +10,8 @@
 #include "Preferences.h"
 #include "ViewWindow.h"
 
+#include <server/DisplayServer.h>
+
 #include <Application.h>
 #include <Directory.h>
 #include <FindDirectory.h>
@@ -119,6 +121,13 @@ int main()
 	sigaddset(&signals, SIGTERM);
 	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+	// Without a display the window would turn unseen.
+	if (!BPrivate::DisplayServer::Available()) {
+		std::fprintf(stderr,
+		    "vtlviewdemo: no display to show the window on (DISPLAY, "
+		    "WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset or unusable)\n");
+		return 1;
+	}
 	DemoApp app;
 	if (app.InitCheck() != B_OK) {
 		std::fprintf(stderr, "vtlviewdemo: cannot start the application\n");

@@ -85,6 +85,15 @@ VTPoints::VTPoints(const VTPoints& other)
 	SetTo(other);
 }
 
+VTPoints::VTPoints(VTPoints&& other) noexcept
+    : BArchivable(), fCount(other.fCount), fCoords(other.fCoords),
+      fColors(other.fColors)
+{
+	other.fCount = 0;
+	other.fCoords = nullptr;
+	other.fColors = nullptr;
+}
+
 VTPoints::~VTPoints()
 {
 	delete[] fCoords;

@@ -37,6 +37,8 @@ public:
 	VTPoints(const VTVector& x, const VTVector& y, const VTVector& z,
 	    const VTVector& red, const VTVector& green, const VTVector& blue);
 	VTPoints(const VTPoints& other);
+	// Takes the other set's points; the other set is left empty.
+	VTPoints(VTPoints&& other) noexcept;
 	VTPoints(BMessage* archive);
 	virtual ~VTPoints();
 

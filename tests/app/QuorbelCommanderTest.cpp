@@ -94,6 +94,7 @@ struct SeenAlert {
 	std::vector<std::string> buttons;
 	button_width width;
 	alert_type type;
+	int32 escape;
 };
 
 class QuorbelCommanderTest : public ::testing::Test {
@@ -120,7 +121,7 @@ protected:
 		ASSERT_EQ(fApp->InitCheck(), B_OK);
 		fPrevious = BPrivate::SetAlertHandler([this](const BAlert& alert) {
 			SeenAlert seen{alert.Title(), alert.Text(), {}, alert.ButtonWidth(),
-			    alert.Type()};
+			    alert.Type(), alert.EscapeIndex()};
 			for (int32 i = 0; i < alert.CountButtons(); i++)
 				seen.buttons.push_back(alert.ButtonLabel(i));
 			fAlerts.push_back(seen);
@@ -208,6 +209,8 @@ TEST_F(QuorbelCommanderTest, InstallAddOnAsksMovesAndConfirms)
 	    (std::vector<std::string>{"Yes", "No", "Don't ask anymore"}));
 	EXPECT_EQ(fAlerts[0].width, B_WIDTH_FROM_LABEL);
 	EXPECT_EQ(fAlerts[0].type, B_IDEA_ALERT);
+	// Escape or closing the question moves nothing: it answers "No".
+	EXPECT_EQ(fAlerts[0].escape, 1);
 	EXPECT_EQ(fAlerts[1].title, "Add-on installation");
 	EXPECT_EQ(fAlerts[1].text, "Add-on successfully installed!");
 	EXPECT_EQ(fAlerts[1].buttons, std::vector<std::string>{"OK"});

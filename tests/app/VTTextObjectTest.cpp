@@ -1,6 +1,9 @@
 #include <VTTextObject.h>
+#include <VTTO_ConfigView.h>
 
 #include <Alert.h>
+#include <Button.h>
+#include <Message.h>
 #include <GraphicsDefs.h>
 #include <String.h>
 #include <VTPoints.h>
@@ -379,7 +382,23 @@ TEST(VTTextObject, CanHandleTextPlainOnlyInAnyCase)
 	         "image/png", "", "text/plain "})
 		EXPECT_FALSE(object.CanHandleType(type)) << type;
 	EXPECT_FALSE(object.CanHandleType(nullptr));
-	EXPECT_EQ(object.CreateView(), nullptr);
+}
+
+TEST(VTTextObject, ItsPanelIsANewFileBox)
+{
+	VTTextObject object;
+	std::unique_ptr<BView> view(object.CreateView());
+	VTTO_ConfigView* panel = dynamic_cast<VTTO_ConfigView*>(view.get());
+	ASSERT_NE(panel, nullptr);
+	EXPECT_STREQ(panel->Label(), "Vantrel Text File Object");
+	EXPECT_EQ(panel->Frame().Width(), 350.0f);
+	ASSERT_EQ(panel->CountChildren(), 1);
+	BButton* button = dynamic_cast<BButton*>(panel->ChildAt(0));
+	ASSERT_NE(button, nullptr);
+	EXPECT_STREQ(button->Label(), "New File");
+	EXPECT_EQ(button->Message()->what, uint32('ToNf'));
+	// The box ends 10 below the button, which took its own height.
+	EXPECT_EQ(panel->Frame().bottom, button->Frame().bottom + 10);
 }
 
 TEST(VTTextObject, UpdateHandsOutCopiesAndAFailedLoadEmptiesTheObject)

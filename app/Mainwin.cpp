@@ -1,0 +1,367 @@
+#include "Mainwin.h"
+
+#include "Preferences.h"
+#include "QuorbelCommander.h"
+#include "VTTextObject.h"
+#include "ViewWindow.h"
+
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Application.h>
+#include <Button.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <FilePanel.h>
+#include <InterfaceDefs.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Path.h>
+#include <Slider.h>
+#include <String.h>
+#include <StringView.h>
+#include <VTObject.h>
+#include <VTPoints.h>
+#include <View.h>
+
+#include <algorithm>
+
+const uint32 s_MWWidth = 350;
+const uint32 s_MWMargin = 10;
+const uint32 s_MWButtonWidth = 80;
+const uint32 s_MWLabelSize = 50;
+
+namespace {
+
+const char* const s_title = "Vantrel Toolkit";
+const char* const s_frameName = "Main Window";
+const char* const s_installName = "Do QBA install";
+const char* const s_panelPathName = "FilePanelPath";
+
+// The stored answer that stops the documentation link from asking again.
+const int s_neverAsk = 5;
+
+void Alert(const char* text)
+{
+	BAlert* alert = new BAlert(s_title, text, "Cancel", nullptr, nullptr,
+	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	alert->Go();
+}
+
+BMenuItem* AddItem(BMenu* menu, const char* label, uint32 what,
+    char shortcut = 0, uint32 modifiers = 0)
+{
+	BMenuItem* item
+	    = new BMenuItem(label, new BMessage(what), shortcut, modifiers);
+	menu->AddItem(item);
+	return item;
+}
+
+} // namespace
+
+MainWin::MainWin(BRect frame)
+    : BWindow(BRect(frame.left, frame.top, frame.left + s_MWWidth,
+                  frame.top + 30),
+          s_title, B_TITLED_WINDOW,
+          B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
+          B_CURRENT_WORKSPACE),
+      fViewWindow(nullptr), fBackground(nullptr), fLoad2Item(nullptr),
+      fSaveItem(nullptr), fUpdateItem(nullptr), fUpdateButton(nullptr),
+      fSliderLabel(nullptr), fSlider(nullptr), fFirstPanelTop(0),
+      fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
+      fPoints{nullptr, nullptr}, fImages{-1, -1}, fSavePanel(nullptr),
+      fDocumentation(nullptr)
+{
+	// 2. Only the remembered position outlives step 10.
+	if (g_Preferences != nullptr)
+		g_Preferences->SizeWindow(s_frameName, this);
+
+	// 3. and 4.
+	fDocumentation = new QuorbelCommander(
+	    "VTL Toolkit Documentation", "QBVTLT", "Doc/index.html");
+	int install = g_Preferences != nullptr
+	                  ? g_Preferences->FindInt(1, s_installName, 0)
+	                  : 1;
+	if (install != s_neverAsk)
+		install = fDocumentation->InstallAddOn();
+	if (g_Preferences != nullptr)
+		g_Preferences->AddInt(install, s_installName, 0);
+
+	// 5.
+	fBackground = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	fBackground->SetViewColor(216, 216, 216, 255);
+	AddChild(fBackground);
+
+	// 6. The topics are offered when the plug-in was installed now or
+	// before.
+	BMenuBar* bar = _BuildMenus(unsigned(install) <= 1);
+
+	// 7. to 9.
+	const float margin = float(s_MWMargin);
+	const float barBottom = bar->Bounds().bottom;
+	fUpdateButton = new BButton(BRect(margin, barBottom + margin,
+	                                margin + float(s_MWButtonWidth),
+	                                barBottom + margin),
+	    nullptr, "Update", new BMessage(kMsgUpdate), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	    B_WILL_DRAW | B_NAVIGABLE);
+	fUpdateButton->SetEnabled(false);
+	fBackground->AddChild(fUpdateButton);
+	const BRect button = fUpdateButton->Frame();
+
+	fSliderLabel = new BStringView(
+	    BRect(button.right + margin, button.top,
+	        float(s_MWWidth) - margin, button.bottom),
+	    nullptr, "Use the menu to load objects",
+	    B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	fBackground->AddChild(fSliderLabel);
+
+	const BRect label = fSliderLabel->Frame();
+	fSlider = new BSlider(BRect(label.left + margin + float(s_MWLabelSize),
+	                          button.top, float(s_MWWidth) - margin,
+	                          button.bottom),
+	    nullptr, nullptr, nullptr, 0, 1000, B_BLOCK_THUMB,
+	    B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	    B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS);
+	fSlider->SetModificationMessage(new BMessage(kMsgMorph));
+	fBackground->AddChild(fSlider);
+	fSlider->Hide();
+
+	// 10.
+	fFirstPanelTop = button.bottom + margin;
+	ResizeTo(float(s_MWWidth), fFirstPanelTop);
+
+	// 12. The folder the panel showed when the window last closed.
+	g_FilePanel = new BFilePanel(B_OPEN_PANEL, nullptr, nullptr, 0, false,
+	    nullptr, nullptr, false, true);
+	if (g_Preferences != nullptr) {
+		BString* folder = g_Preferences->FindString("", s_panelPathName, 0);
+		if (folder != nullptr && folder->Length() > 0
+		    && BEntry(folder->String()).Exists())
+			g_FilePanel->SetPanelDirectory(folder->String());
+		delete folder;
+	}
+
+	// 13.
+	Show();
+}
+
+MainWin::~MainWin()
+{
+	if (g_Preferences != nullptr) {
+		g_Preferences->CloseWindow(this);
+		entry_ref folder;
+		BPath path;
+		if (g_FilePanel != nullptr
+		    && g_FilePanel->GetPanelDirectory(&folder) == B_OK)
+			path.SetTo(&folder);
+		g_Preferences->AddString(
+		    path.Path() != nullptr ? path.Path() : "", s_panelPathName, 0);
+	}
+	delete g_FilePanel;
+	g_FilePanel = nullptr;
+	delete fSavePanel;
+	// The objects, their sets, their add-on images and the documentation
+	// link live until the process ends: an add-on's code must outlive
+	// every object it made, and the process is ending.
+}
+
+BMenuBar* MainWin::_BuildMenus(bool helpTopics)
+{
+	BMenuBar* bar = new BMenuBar(Bounds(), nullptr,
+	    B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+
+	BMenu* file = new BMenu("File", B_ITEMS_IN_COLUMN);
+	AddItem(file, "Load Object", kMsgLoadObject, 'L');
+	fLoad2Item
+	    = AddItem(file, "Load Object n°2", kMsgLoadObject2, 'L', B_SHIFT_KEY);
+	fLoad2Item->SetEnabled(false);
+	fSaveItem = AddItem(file, "Save result", kMsgSave, 'S');
+	fSaveItem->SetEnabled(false);
+	file->AddSeparatorItem();
+	AddItem(file, "About Vantrel ToolKit", B_ABOUT_REQUESTED, 'B');
+	file->AddSeparatorItem();
+	AddItem(file, "Quit", B_QUIT_REQUESTED, 'Q');
+
+	BMenu* view = new BMenu("View", B_ITEMS_IN_COLUMN);
+	AddItem(view, "Open 3D Window", kMsgOpen3D, 'O');
+	fUpdateItem = AddItem(view, "Update view", kMsgUpdate, 'U');
+	fUpdateItem->SetEnabled(false);
+
+	BMenu* help = new BMenu("Help", B_ITEMS_IN_COLUMN);
+	AddItem(help, "All", kMsgHelpAll, 'H');
+	help->AddSeparatorItem();
+	if (helpTopics) {
+		AddItem(help, "This Application", kMsgHelpApplication);
+		AddItem(help, "Using bitmaps", kMsgHelpImages);
+		AddItem(help, "Writing an add-on", kMsgHelpAddOn);
+	} else {
+		BMenuItem* none = new BMenuItem("No Quorbel...", nullptr);
+		none->SetEnabled(false);
+		help->AddItem(none);
+	}
+
+	for (BMenu* menu : {file, view, help}) {
+		menu->SetTargetForItems(this);
+		bar->AddItem(menu);
+	}
+	fBackground->AddChild(bar);
+	return bar;
+}
+
+void MainWin::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case kMsgLoadObject:
+		_ShowOpenPanel(1);
+		break;
+	case kMsgLoadObject2:
+		_ShowOpenPanel(2);
+		break;
+	case kMsgFileChosen: {
+		int16 slot;
+		entry_ref ref;
+		if (message->FindInt16("Number", &slot) != B_OK
+		    || (slot != 1 && slot != 2)
+		    || message->FindRef("refs", &ref) != B_OK)
+			break;
+		LoadFile(slot, ref);
+		break;
+	}
+	case kMsgSave:
+		_ShowSavePanel();
+		break;
+	case kMsgSaveChosen: {
+		if (fViewWindow == nullptr) {
+			Alert("Nothing to save!");
+			break;
+		}
+		entry_ref directory;
+		const char* name;
+		if (message->FindRef("directory", &directory) != B_OK
+		    || message->FindString("name", &name) != B_OK)
+			break;
+		SaveFile(directory, name);
+		break;
+	}
+	case kMsgOpen3D:
+		_Open3DWindow();
+		break;
+	case kMsgUpdate:
+		CalcObjects();
+		UpdateViewWindow();
+		break;
+	case kMsgMorph:
+		UpdateViewWindow();
+		break;
+	case B_ABOUT_REQUESTED:
+		_ShowAbout();
+		break;
+	case kMsgHelpAll:
+		fDocumentation->Show(nullptr, nullptr);
+		break;
+	case kMsgHelpApplication:
+		fDocumentation->Show("Summary", "Using the application");
+		break;
+	case kMsgHelpImages:
+		fDocumentation->Show("Summary", "Loading Bitmaps");
+		break;
+	case kMsgHelpAddOn:
+		fDocumentation->Show("Summary", "Doing an add-on");
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
+	}
+}
+
+bool MainWin::QuitRequested()
+{
+	if (be_app != nullptr)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	if (fViewWindow != nullptr)
+		BMessenger(fViewWindow).SendMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+void MainWin::_ShowOpenPanel(short slot)
+{
+	BMessage message(kMsgFileChosen);
+	message.AddInt16("Number", slot);
+	g_FilePanel->SetMessage(&message);
+	g_FilePanel->SetTarget(BMessenger(this));
+	g_FilePanel->Show();
+}
+
+void MainWin::_ShowSavePanel()
+{
+	if (fSavePanel == nullptr) {
+		BMessenger self(this);
+		BMessage message(kMsgSaveChosen);
+		entry_ref folder;
+		const bool hasFolder = g_FilePanel->GetPanelDirectory(&folder) == B_OK;
+		fSavePanel = new BFilePanel(B_SAVE_PANEL, &self,
+		    hasFolder ? &folder : nullptr, 0, false, &message, nullptr, false,
+		    true);
+	}
+	fSavePanel->Show();
+}
+
+void MainWin::_Open3DWindow()
+{
+	if (fViewWindow != nullptr)
+		return;
+	fViewWindow = new ViewWindow(BRect(200, 200, 400, 400));
+	UpdateViewWindow();
+	fSaveItem->SetEnabled(true);
+	fUpdateItem->SetEnabled(true);
+	fUpdateButton->SetEnabled(true);
+}
+
+void MainWin::_ShowAbout()
+{
+	BAlert* about = new BAlert(s_title, "", "More... (help)", "OK", nullptr,
+	    B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// Escape, or closing the box, is "OK": only a click asks for help.
+	about->SetShortcut(1, B_ESCAPE);
+	if (about->Go() == 0)
+		PostMessage(kMsgHelpAll);
+}
+
+void MainWin::CalcObjects()
+{
+	for (int i = 0; i < 2; i++) {
+		if (fObjects[i] == nullptr)
+			continue;
+		delete fPoints[i];
+		fPoints[i] = fObjects[i]->Update(0.0f);
+	}
+}
+
+void MainWin::UpdateViewWindow()
+{
+	if (fViewWindow == nullptr)
+		return;
+	VTPoints* shown = nullptr;
+	if (fObjects[0] != nullptr && fObjects[1] != nullptr
+	    && fPoints[0] != nullptr && fPoints[1] != nullptr) {
+		shown = new VTPoints(
+		    VTPoints::Morphing(*fPoints[0], *fPoints[1], fSlider->Position()));
+	} else if (fObjects[1] == nullptr && fPoints[0] != nullptr) {
+		shown = new VTPoints(*fPoints[0]);
+	} else if (fPoints[1] != nullptr) {
+		shown = new VTPoints(*fPoints[1]);
+	} else {
+		return;
+	}
+	fViewWindow->NewPoints(shown);
+}
+
+void MainWin::SaveFile(entry_ref& directory, const char* name)
+{
+	BDirectory folder(&directory);
+	BPath path(&folder, name, false);
+	SaveTextPointFile(path.Path(),
+	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr);
+}

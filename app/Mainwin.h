@@ -1,0 +1,116 @@
+// The main window: the menus, the "Update" button, the morph slider, and
+// below them the settings panels of the objects in its two slots.
+//
+// The window owns both slots' objects and their latest point sets, and
+// keeps an object add-on's image loaded for as long as an object it made
+// lives. Every change reaches the 3D window the same way: the objects are
+// asked for fresh sets (CalcObjects, on 'MwUp' and after an install), and
+// the set to show is built from the two cached sets (UpdateViewWindow: the
+// morph at the slider's position, or a copy of the only set) and handed to
+// ViewWindow::NewPoints, which takes one set per frame and so paces the
+// slider to the frame rate.
+//
+// Everything here runs on the window's thread with the window locked,
+// except the constructor (the thread that makes the window) and the one
+// InstallObject() of LaunchWithAddOn(), made from the caller's thread with
+// the window locked.
+#ifndef _MAINWIN_H
+#define _MAINWIN_H
+
+#include "VTObjectTrans.h"
+
+#include <Entry.h>
+#include <SupportDefs.h>
+#include <Window.h>
+#include <image.h>
+
+class BButton;
+class BFile;
+class BFilePanel;
+class BMenuBar;
+class BMenuItem;
+class BSlider;
+class BStringView;
+class BView;
+class QuorbelCommander;
+class VTObject;
+class VTPoints;
+class ViewWindow;
+
+extern const uint32 s_MWWidth;
+extern const uint32 s_MWMargin;
+extern const uint32 s_MWButtonWidth;
+extern const uint32 s_MWLabelSize;
+
+// Message codes of the main window.
+enum {
+	kMsgLoadObject = 'MwLo',
+	kMsgLoadObject2 = 'MwL2',
+	kMsgFileChosen = 'MlFi',
+	kMsgSave = 'MwSv',
+	kMsgSaveChosen = 'MwSf',
+	kMsgOpen3D = 'MwOp',
+	kMsgUpdate = 'MwUp',
+	kMsgMorph = 'MwMo',
+	kMsgHelpAll = 'MwHl',
+	kMsgHelpApplication = 'MwHA',
+	kMsgHelpImages = 'MwHI',
+	kMsgHelpAddOn = 'MwHD',
+};
+
+class MainWin : public BWindow {
+public:
+	// Only the left and top of `frame` are used. Shows the window.
+	MainWin(BRect frame);
+	virtual ~MainWin();
+
+	virtual void MessageReceived(BMessage* message);
+	// Asks the application and the 3D window to quit; always true.
+	virtual bool QuitRequested();
+
+	// Asks each slot's object for a fresh point set.
+	void CalcObjects();
+	// Hands the set to show to the 3D window, if it is open.
+	void UpdateViewWindow();
+	// Turns a chosen file into the object of slot 1 or 2: an add-on, or
+	// data that the text or the image object reads. Failures leave the
+	// slot as it was and say so where the user must know.
+	void LoadFile(short slot, entry_ref& ref);
+	// Puts `object` (owned from now on) into the slot, in place of the
+	// slot's object, and shows its panel.
+	void InstallObject(short slot, VTObject* object);
+	// Writes the set the 3D window shows to the folder and name.
+	void SaveFile(entry_ref& directory, const char* name);
+
+private:
+	friend struct MainWinTester;
+
+	BMenuBar* _BuildMenus(bool helpTopics);
+	void _ShowOpenPanel(short slot);
+	void _ShowSavePanel();
+	void _Open3DWindow();
+	void _ShowAbout();
+	void _LoadAddOn(short slot, const char* path);
+	void _LoadData(short slot, BFile& file, const char* type);
+	// After an install: the new image takes the slot, the old one goes.
+	void _KeepImage(short slot, image_id image);
+	void _LayOutPanels();
+
+	ViewWindow* fViewWindow;
+	BView* fBackground;
+	BMenuItem* fLoad2Item;
+	BMenuItem* fSaveItem;
+	BMenuItem* fUpdateItem;
+	BButton* fUpdateButton;
+	BStringView* fSliderLabel;
+	BSlider* fSlider;
+	float fFirstPanelTop;
+	VTObject* fObjects[2];
+	BView* fPanels[2];
+	VTPoints* fPoints[2];
+	image_id fImages[2];
+	BFilePanel* fSavePanel;
+	QuorbelCommander* fDocumentation;
+};
+
+#endif

@@ -1,0 +1,213 @@
+// Loading a slot's object: from an add-on, or from a file's data through
+// the built-in objects; and installing it with its panel.
+#include "Mainwin.h"
+
+#include "VTImageObject.h"
+#include "VTObjectTrans.h"
+#include "VTTextObject.h"
+
+#include <Alert.h>
+#include <File.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <NodeInfo.h>
+#include <Path.h>
+#include <Slider.h>
+#include <StringView.h>
+#include <VTObject.h>
+#include <View.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+const char* const s_addOnType = "application/x-vnd.Be-elfexecutable";
+
+void Alert(const char* text)
+{
+	BAlert* alert = new BAlert("Vantrel Toolkit", text, "Cancel", nullptr,
+	    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	alert->Go();
+}
+
+} // namespace
+
+void MainWin::LoadFile(short slot, entry_ref& ref)
+{
+	if (slot != 1 && slot != 2)
+		return;
+	BFile file(&ref, B_READ_ONLY);
+	if (file.InitCheck() != B_OK)
+		return;
+	char type[B_MIME_TYPE_LENGTH];
+	BNodeInfo info(&file);
+	if (info.GetType(type) != B_OK)
+		return;
+	if (std::strcmp(type, s_addOnType) == 0) {
+		BPath path(&ref);
+		if (path.Path() != nullptr)
+			_LoadAddOn(slot, path.Path());
+		return;
+	}
+	_LoadData(slot, file, type);
+}
+
+void MainWin::_LoadAddOn(short slot, const char* path)
+{
+	const image_id image = load_add_on(path);
+	if (image < 0) {
+		Alert("Unable to load add-on");
+		return;
+	}
+	int32* type = nullptr;
+	VTObject* (*instantiate)() = nullptr;
+	if (get_image_symbol(image, "addOnType", B_SYMBOL_TYPE_DATA,
+	        reinterpret_cast<void**>(&type))
+	        != B_OK
+	    || get_image_symbol(image, "InstantiateObject", B_SYMBOL_TYPE_TEXT,
+	           reinterpret_cast<void**>(&instantiate))
+	           != B_OK) {
+		Alert("Invalid add-on");
+		unload_add_on(image);
+		return;
+	}
+	if ((*type & 1) == 0) {
+		Alert("Uncompatible add-on");
+		unload_add_on(image);
+		return;
+	}
+	VTObject* object = instantiate();
+	if (object == nullptr) {
+		Alert("Add-on error");
+		unload_add_on(image);
+		return;
+	}
+	InstallObject(slot, object);
+	_KeepImage(slot, image);
+}
+
+void MainWin::_LoadData(short slot, BFile& file, const char* type)
+{
+	off_t size = 0;
+	if (file.GetSize(&size) != B_OK || size <= 0)
+		return;
+	// One read of the whole file; a file too large to hold is one that
+	// cannot be read whole.
+	std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(size)]);
+	if (buffer == nullptr || file.Read(buffer.get(), size_t(size)) != size) {
+		Alert("Unable to load data");
+		return;
+	}
+
+	// The slot's object reads data of this kind itself: it keeps its place,
+	// its panel and its add-on image.
+	const int index = slot - 1;
+	VTObjectTranslator* current
+	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
+	if (current != nullptr && current->CanHandleType(type)) {
+		current->Load(type, buffer.get(), (unsigned long)size);
+		CalcObjects();
+		UpdateViewWindow();
+		return;
+	}
+
+	VTObjectTranslator* object = new VTTextObject;
+	if (!object->CanHandleType(type)) {
+		delete object;
+		object = new VTImageObject;
+		if (!object->CanHandleType(type)) {
+			delete object;
+			Alert("I don't know what to do with this");
+			return;
+		}
+	}
+	// An object that cannot read the data says so itself, and is installed
+	// all the same.
+	object->Load(type, buffer.get(), (unsigned long)size);
+	buffer.reset();
+	InstallObject(slot, object);
+	_KeepImage(slot, -1);
+}
+
+void MainWin::_KeepImage(short slot, image_id image)
+{
+	// The slot's previous object is gone by now, so its code may go too.
+	const int index = slot - 1;
+	if (fImages[index] >= 0)
+		unload_add_on(fImages[index]);
+	fImages[index] = image;
+}
+
+void MainWin::InstallObject(short slot, VTObject* object)
+{
+	if (object == nullptr || (slot != 1 && slot != 2))
+		return;
+	const int index = slot - 1;
+	// 1. Every change the object reports comes here as 'MwUp'.
+	object->invoker.SetMessage(new BMessage(kMsgUpdate));
+	object->invoker.SetTarget(this);
+
+	// 2. The panel refers to its object, so it goes first.
+	if (fObjects[index] != nullptr) {
+		fBackground->RemoveChild(fPanels[index]);
+		delete fPanels[index];
+		fPanels[index] = nullptr;
+		delete fObjects[index];
+	}
+
+	// 3.
+	fObjects[index] = object;
+	BView* panel = object->CreateView();
+	if (panel == nullptr) {
+		panel = new BStringView(BRect(0, 0, 350, 16), nullptr,
+		    "This object hasn't any configurable parameters",
+		    B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW);
+	}
+	fPanels[index] = panel;
+
+	// 4. to 6.
+	_LayOutPanels();
+	fBackground->AddChild(panel);
+
+	// 7. and 8.
+	fLoad2Item->SetEnabled(true);
+	if (slot == 2) {
+		fSliderLabel->SetText("Morphing:");
+		fSliderLabel->ResizeTo(
+		    float(s_MWLabelSize), fSliderLabel->Bounds().Height());
+		if (fSlider->IsHidden())
+			fSlider->Show();
+	}
+
+	// 9.
+	CalcObjects();
+	UpdateViewWindow();
+}
+
+void MainWin::_LayOutPanels()
+{
+	// Slot 2 is filled only after slot 1 from the menus; a panel of slot 2
+	// without one of slot 1 (an install from elsewhere) takes slot 1's
+	// place under the controls, and the window fits it.
+	BView* first = fPanels[0];
+	BView* second = fPanels[1];
+	float width = float(s_MWWidth);
+	float height = fFirstPanelTop;
+	if (first != nullptr) {
+		first->MoveTo(0, fFirstPanelTop);
+		width = std::max(width, first->Bounds().Width());
+		height = first->Frame().bottom;
+	}
+	if (second != nullptr) {
+		const float top
+		    = first != nullptr ? first->Frame().bottom + 1 : fFirstPanelTop;
+		second->MoveTo(0, top);
+		width = std::max(width, second->Bounds().Width());
+		height = first != nullptr ? height + second->Frame().Height()
+		                          : second->Frame().bottom;
+	}
+	ResizeTo(width, height);
+}

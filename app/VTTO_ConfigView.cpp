@@ -1,0 +1,88 @@
+#include "VTTO_ConfigView.h"
+
+#include "VTTextObject.h"
+
+#include <Alert.h>
+#include <Button.h>
+#include <Entry.h>
+#include <File.h>
+#include <FilePanel.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <NodeInfo.h>
+
+#include <memory>
+#include <new>
+
+VTTO_ConfigView::VTTO_ConfigView(VTTextObject* object)
+    : BBox(BRect(0, 0, 350, 60), nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+          B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER),
+      fObject(object), fNewFile(nullptr)
+{
+	SetLabel("Vantrel Text File Object");
+	fNewFile = new BButton(BRect(10, 16, 100, 20), nullptr, "New File",
+	    new BMessage(kMsgTextNewFile), B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	    B_WILL_DRAW | B_NAVIGABLE);
+	AddChild(fNewFile);
+	// The button has taken its own height by now.
+	ResizeTo(350, fNewFile->Frame().bottom + 10);
+}
+
+VTTO_ConfigView::~VTTO_ConfigView() {}
+
+void VTTO_ConfigView::AttachedToWindow()
+{
+	fNewFile->SetTarget(this);
+	BBox::AttachedToWindow();
+}
+
+void VTTO_ConfigView::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case kMsgTextNewFile: {
+		if (g_FilePanel == nullptr)
+			break;
+		BMessage chosen(kMsgTextFileChosen);
+		g_FilePanel->SetMessage(&chosen);
+		g_FilePanel->SetTarget(BMessenger(this));
+		g_FilePanel->Show();
+		break;
+	}
+	case kMsgTextFileChosen:
+		_Load(message);
+		break;
+	default:
+		BBox::MessageReceived(message);
+		break;
+	}
+}
+
+void VTTO_ConfigView::_Load(BMessage* message)
+{
+	entry_ref ref;
+	if (message->FindRef("refs", &ref) != B_OK)
+		return;
+	BFile file(&ref, B_READ_ONLY);
+	if (file.InitCheck() != B_OK)
+		return;
+	char type[B_MIME_TYPE_LENGTH];
+	BNodeInfo info(&file);
+	if (info.GetType(type) != B_OK)
+		return;
+	if (!fObject->CanHandleType(type)) {
+		BAlert* alert = new BAlert("Vantrel text loader",
+		    "File must be a text file!", "Cancel", nullptr, nullptr,
+		    B_WIDTH_AS_USUAL, B_STOP_ALERT);
+		alert->Go();
+		return;
+	}
+	off_t size = 0;
+	if (file.GetSize(&size) != B_OK || size <= 0)
+		return;
+	std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(size)]);
+	if (buffer == nullptr || file.Read(buffer.get(), size_t(size)) != size)
+		return;
+	fObject->Load(type, buffer.get(), (unsigned long)size);
+	// The owner shows what the object holds now, even after a failed load.
+	fObject->invoker.Invoke();
+}

@@ -1,0 +1,33 @@
+// The text object's settings panel: a box with a "New File" button that
+// loads another text point file into the same object, through the
+// application's shared open panel.
+#ifndef _VTTO_CONFIG_VIEW_H
+#define _VTTO_CONFIG_VIEW_H
+
+#include <Box.h>
+
+class BButton;
+class VTTextObject;
+
+enum {
+	kMsgTextNewFile = 'ToNf',
+	kMsgTextFileChosen = 'ToFp',
+};
+
+class VTTO_ConfigView : public BBox {
+public:
+	// The object outlives its panel; it is not owned.
+	VTTO_ConfigView(VTTextObject* object);
+	virtual ~VTTO_ConfigView();
+
+	virtual void MessageReceived(BMessage* message);
+	virtual void AttachedToWindow();
+
+private:
+	void _Load(BMessage* message);
+
+	VTTextObject* fObject;
+	BButton* fNewFile;
+};
+
+#endif
