@@ -306,6 +306,14 @@ int32 BApplication::CountWindows() const
 	return static_cast<int32>(fWindows.size());
 }
 
+BWindow* BApplication::WindowAt(int32 index) const
+{
+	std::lock_guard<std::mutex> guard(fWindowsLock);
+	if (index < 0 || size_t(index) >= fWindows.size())
+		return nullptr;
+	return dynamic_cast<BWindow*>(fWindows[size_t(index)]);
+}
+
 void BApplication::_AddWindow(BLooper* window)
 {
 	// be_app may go on another thread meanwhile: it is read, and its list

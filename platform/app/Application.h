@@ -74,6 +74,9 @@ public:
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 	int32 CountWindows() const;
+	// The window at `index` in the order they were made, or null. Lock it
+	// before use: it may go at any time.
+	BWindow* WindowAt(int32 index) const;
 
 private:
 	friend class BLooper;
