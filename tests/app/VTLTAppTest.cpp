@@ -1,0 +1,167 @@
+#include "VTLTApp.h"
+
+#include "Mainwin.h"
+
+#include "../platform/TestThreads.h"
+
+#include <Alert.h>
+#include <AppDefs.h>
+#include <File.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <TestDriver.h>
+#include <Window.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace driver = BPrivate::TestDriver;
+
+namespace {
+
+// The toolkit's application, run on a thread of its own in a settings
+// folder of its own, with every alert answered by its first button and
+// recorded as "title: text [buttons]".
+class VTLTAppTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/vtl-app-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		fRoot = pattern;
+		const char* old = std::getenv("XDG_CONFIG_HOME");
+		fOldConfig = old != nullptr ? old : "";
+		setenv("XDG_CONFIG_HOME", fRoot.c_str(), 1);
+		fPrevious = BPrivate::SetAlertHandler([this](const BAlert& alert) {
+			std::string seen = std::string(alert.Title()) + ": " + alert.Text()
+			                   + " [";
+			for (int32 i = 0; i < alert.CountButtons(); i++)
+				seen += std::string(i > 0 ? "|" : "") + alert.ButtonLabel(i);
+			std::lock_guard<std::mutex> guard(fLock);
+			fAlerts.push_back(seen + "]");
+			return int32(0);
+		});
+	}
+
+	void TearDown() override
+	{
+		if (VTLTApp* application = fApplication.load())
+			BMessenger(application).SendMessage(B_QUIT_REQUESTED);
+		EXPECT_TRUE(fGroup.JoinAll());
+		BPrivate::SetAlertHandler(std::move(fPrevious));
+		setenv("XDG_CONFIG_HOME", fOldConfig.c_str(), 1);
+		std::error_code ignored;
+		fs::remove_all(fRoot, ignored);
+	}
+
+	// Starts the application; true once its main window is up.
+	bool Start()
+	{
+		fGroup.Run([this] {
+			VTLTApp application;
+			fApplication = &application;
+			application.Run();
+			fApplication = nullptr;
+		});
+		return vttest::Eventually([this] {
+			VTLTApp* application = fApplication.load();
+			return application != nullptr && application->CountWindows() == 1;
+		});
+	}
+
+	BWindow* Window(int32 index) { return fApplication.load()->WindowAt(index); }
+
+	// Asks `target` to quit and waits for the application to end.
+	bool QuitThrough(const BMessenger& target)
+	{
+		EXPECT_EQ(target.SendMessage(B_QUIT_REQUESTED), B_OK);
+		return fGroup.JoinAll() && fApplication == nullptr;
+	}
+
+	fs::path SettingsFile() const { return fRoot / "Vantrel" / "ToolKit"; }
+
+	// The settings file as a message; its `what` is 0 when it is none.
+	BMessage Stored() const
+	{
+		BMessage stored;
+		BFile file(SettingsFile().c_str(), B_READ_ONLY);
+		if (file.InitCheck() != B_OK || stored.Unflatten(&file) != B_OK)
+			return BMessage();
+		return stored;
+	}
+
+	std::vector<std::string> Alerts()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fAlerts;
+	}
+
+	fs::path fRoot;
+	std::string fOldConfig;
+	vttest::ThreadGroup fGroup;
+	std::atomic<VTLTApp*> fApplication{nullptr};
+	std::mutex fLock;
+	std::vector<std::string> fAlerts;
+	BPrivate::AlertHandler fPrevious;
+};
+
+} // namespace
+
+TEST_F(VTLTAppTest, FirstStartMakesTheFolderAndQuitWritesTheSettings)
+{
+	ASSERT_FALSE(fs::exists(fRoot / "Vantrel"));
+	ASSERT_TRUE(Start());
+	EXPECT_TRUE(fs::is_directory(fRoot / "Vantrel"));
+	EXPECT_STREQ(Window(0)->Title(), "Vantrel Toolkit");
+	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
+	EXPECT_TRUE(Alerts().empty());
+	const BMessage stored = Stored();
+	EXPECT_EQ(stored.what, uint32('Pref'));
+	EXPECT_TRUE(stored.HasMessage("Main WindowA"));
+	EXPECT_TRUE(stored.HasMessage("FilePanelPathA"));
+	EXPECT_TRUE(stored.HasMessage("Do QBA installA"));
+	EXPECT_FALSE(stored.HasMessage("3D ViewA"));
+}
+
+TEST_F(VTLTAppTest, EveryWayOfQuittingWaitsForBothWindowsSettings)
+{
+	for (const bool throughMainWindow : {true, false}) {
+		SCOPED_TRACE(throughMainWindow ? "from the main window"
+		                               : "from another program");
+		std::error_code ignored;
+		fs::remove(SettingsFile(), ignored);
+		ASSERT_TRUE(Start());
+		BWindow* main = Window(0);
+		ASSERT_EQ(BMessenger(main).SendMessage(kMsgOpen3D), B_OK);
+		ASSERT_TRUE(vttest::Eventually(
+		    [this] { return fApplication.load()->CountWindows() == 2; }));
+		const BMessenger target = throughMainWindow
+		                              ? BMessenger(main)
+		                              : BMessenger(fApplication.load());
+		ASSERT_TRUE(QuitThrough(target));
+		const BMessage stored = Stored();
+		EXPECT_TRUE(stored.HasMessage("Main WindowA"));
+		EXPECT_TRUE(stored.HasMessage("3D ViewA"));
+		EXPECT_TRUE(stored.HasMessage("FilePanelPathA"));
+	}
+	EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
+{
+	fs::create_directory(fRoot / "Vantrel");
+	std::ofstream(SettingsFile()) << "not a settings file";
+	ASSERT_TRUE(Start());
+	EXPECT_EQ(Alerts(), std::vector<std::string>{
+	                        "VTL Toolkit: Can't open settings file! [Too bad]"});
+	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
+	EXPECT_EQ(Stored().what, uint32('Pref'));
+}
