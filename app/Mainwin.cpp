@@ -8,6 +8,7 @@
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Application.h>
+#include <Roster.h>
 #include <Button.h>
 #include <Directory.h>
 #include <Entry.h>
@@ -39,6 +40,12 @@ const char* const s_title = "Vantrel Toolkit";
 const char* const s_frameName = "Main Window";
 const char* const s_installName = "Do QBA install";
 const char* const s_panelPathName = "FilePanelPath";
+
+// What FindString() answers for a setting that was never stored: no path
+// holds this byte.
+const char* const s_neverStored = "\x01";
+// The folder of samples next to the program's file.
+const char* const s_samplesFolder = "samples";
 
 // The stored answer that stops the documentation link from asking again.
 const int s_neverAsk = 5;
@@ -132,13 +139,18 @@ MainWin::MainWin(BRect frame)
 	fFirstPanelTop = button.bottom + margin;
 	ResizeTo(float(s_MWWidth), fFirstPanelTop);
 
-	// 12. The folder the panel showed when the window last closed.
+	// 12. The folder the panel showed when the window last closed. On the
+	// very first start, when none was ever stored, the samples that come
+	// with the program, so that a new user finds something to load at once.
 	g_FilePanel = new BFilePanel(B_OPEN_PANEL, nullptr, nullptr, 0, false,
 	    nullptr, nullptr, false, true);
 	if (g_Preferences != nullptr) {
-		BString* folder = g_Preferences->FindString("", s_panelPathName, 0);
-		if (folder != nullptr && folder->Length() > 0
-		    && BEntry(folder->String()).Exists())
+		BString* folder
+		    = g_Preferences->FindString(s_neverStored, s_panelPathName, 0);
+		if (folder != nullptr && *folder == s_neverStored)
+			_ShowSamplesFirst();
+		else if (folder != nullptr && folder->Length() > 0
+		         && BEntry(folder->String()).Exists())
 			g_FilePanel->SetPanelDirectory(folder->String());
 		delete folder;
 	}
@@ -283,6 +295,20 @@ bool MainWin::QuitRequested()
 	if (fViewWindow != nullptr)
 		BMessenger(fViewWindow).SendMessage(B_QUIT_REQUESTED);
 	return true;
+}
+
+void MainWin::_ShowSamplesFirst()
+{
+	app_info info;
+	BEntry program;
+	BEntry folder;
+	if (be_app == nullptr || be_app->GetAppInfo(&info) != B_OK
+	    || program.SetTo(&info.ref) != B_OK || program.GetParent(&folder) != B_OK)
+		return;
+	BPath samples(&folder);
+	if (samples.Append(s_samplesFolder) == B_OK
+	    && BEntry(samples.Path()).IsDirectory())
+		g_FilePanel->SetPanelDirectory(samples.Path());
 }
 
 void MainWin::_ShowOpenPanel(short slot)

@@ -86,6 +86,7 @@ private:
 	friend struct MainWinTester;
 
 	BMenuBar* _BuildMenus(bool helpTopics);
+	void _ShowSamplesFirst();
 	void _ShowOpenPanel(short slot);
 	void _ShowSavePanel();
 	void _Open3DWindow();

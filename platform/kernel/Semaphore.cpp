@@ -31,8 +31,11 @@ struct Semaphore {
 	thread_id latestHolder = -1;
 };
 
-std::mutex s_tableLock;
-std::map<sem_id, std::shared_ptr<Semaphore>> s_table;
+// Never destroyed: threads may still use their semaphores while the
+// program's static objects go at exit.
+std::mutex& s_tableLock = *new std::mutex;
+std::map<sem_id, std::shared_ptr<Semaphore>>& s_table
+    = *new std::map<sem_id, std::shared_ptr<Semaphore>>;
 sem_id s_nextSemID = 1;
 
 std::shared_ptr<Semaphore> Lookup(sem_id id)

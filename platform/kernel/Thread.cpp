@@ -31,20 +31,22 @@ struct ThreadRecord {
 // Guards every record; waiters sleep on the one condition.
 std::mutex& TableLock()
 {
-	static std::mutex lock;
-	return lock;
+	// Never destroyed: threads may still end while the program's static
+	// objects go at exit, and they pass through here as they end.
+	static std::mutex* lock = new std::mutex;
+	return *lock;
 }
 
 std::condition_variable& TableChanged()
 {
-	static std::condition_variable changed;
-	return changed;
+	static std::condition_variable* changed = new std::condition_variable;
+	return *changed;
 }
 
 std::map<thread_id, std::shared_ptr<ThreadRecord>>& Table()
 {
-	static std::map<thread_id, std::shared_ptr<ThreadRecord>> table;
-	return table;
+	static auto* table = new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
+	return *table;
 }
 
 thread_id s_nextThreadID = 1;

@@ -1,6 +1,7 @@
 #include "Mainwin.h"
 
 #include "AlertLog.h"
+#include "../platform/TestThreads.h"
 #include "Preferences.h"
 #include "QuorbelCommander.h"
 #include "VTImageObject.h"
@@ -152,8 +153,12 @@ protected:
 
 	void TearDown() override
 	{
+		// The 3D window and its drawing thread are gone before the test
+		// ends, as the application waits for them at quit.
 		if (ViewWindow* view = MainWinTester(fWindow).View()) {
-			BMessenger(view).SendMessage(B_QUIT_REQUESTED);
+			const BMessenger messenger(view);
+			messenger.SendMessage(B_QUIT_REQUESTED);
+			EXPECT_TRUE(vttest::Eventually([&] { return !messenger.IsValid(); }));
 		}
 		Close();
 		driver::WaitIdle();

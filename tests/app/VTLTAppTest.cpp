@@ -5,6 +5,10 @@
 #include "../platform/TestThreads.h"
 
 #include <Alert.h>
+#include <AppLauncher.h>
+#include <Entry.h>
+#include <FilePanel.h>
+#include <Path.h>
 #include <AppDefs.h>
 #include <File.h>
 #include <Message.h>
@@ -71,10 +75,15 @@ protected:
 			application.Run();
 			fApplication = nullptr;
 		});
+		// The window joins the application as it is made, and shows itself
+		// last.
 		return vttest::Eventually([this] {
 			VTLTApp* application = fApplication.load();
-			return application != nullptr && application->CountWindows() == 1;
-		});
+			BWindow* window = application != nullptr && application->CountWindows() == 1
+			                      ? application->WindowAt(0)
+			                      : nullptr;
+			return window != nullptr && !window->IsHidden();
+		}) && driver::WaitIdle(Window(0));
 	}
 
 	BWindow* Window(int32 index) { return fApplication.load()->WindowAt(index); }
@@ -153,6 +162,32 @@ TEST_F(VTLTAppTest, EveryWayOfQuittingWaitsForBothWindowsSettings)
 		EXPECT_TRUE(stored.HasMessage("FilePanelPathA"));
 	}
 	EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(VTLTAppTest, TheVeryFirstOpenPanelShowsTheSamples)
+{
+	// The program's file in a folder beside its samples.
+	fs::create_directories(fRoot / "program" / "samples");
+	std::ofstream(fRoot / "program" / "vtltoolkit");
+	BPrivate::AppLauncher::SetOwnExecutableForTesting(
+	    (fRoot / "program" / "vtltoolkit").c_str());
+	auto shown = [] {
+		entry_ref folder;
+		BPath path;
+		if (g_FilePanel != nullptr && g_FilePanel->GetPanelDirectory(&folder) == B_OK)
+			path.SetTo(&folder);
+		return std::string(path.Path() != nullptr ? path.Path() : "");
+	};
+	ASSERT_TRUE(Start());
+	EXPECT_EQ(shown(), (fRoot / "program" / "samples").string());
+	ASSERT_EQ(g_FilePanel->SetPanelDirectory(fRoot.c_str()), B_OK);
+	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
+
+	// Once a folder is stored, that one.
+	ASSERT_TRUE(Start());
+	EXPECT_EQ(shown(), fRoot.string());
+	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
+	BPrivate::AppLauncher::SetOwnExecutableForTesting(nullptr);
 }
 
 TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
