@@ -334,43 +334,54 @@ void BApplication::_RemoveWindow(BLooper* window)
 	std::erase(be_app->fWindows, window);
 }
 
+std::vector<BApplication::WindowRef> BApplication::_WindowRefs() const
+{
+	// A window leaves the list first thing in its destructor, so every
+	// window in it is whole enough to name: messengers find a window that
+	// goes later gone, where a pointer would find freed memory.
+	std::vector<WindowRef> windows;
+	std::lock_guard<std::mutex> guard(fWindowsLock);
+	for (BLooper* window : fWindows)
+		windows.push_back({BMessenger(window), window->Thread() < 0});
+	return windows;
+}
+
 void BApplication::_BringWindowsToFront()
 {
-	std::vector<BLooper*> windows;
-	{
-		std::lock_guard<std::mutex> guard(fWindowsLock);
-		windows = fWindows;
-	}
 	// The oldest window (the main window, as a rule) comes last, so that it
 	// ends up on top and active.
-	for (auto looper = windows.rbegin(); looper != windows.rend(); ++looper) {
+	std::vector<WindowRef> windows = _WindowRefs();
+	for (auto ref = windows.rbegin(); ref != windows.rend(); ++ref) {
 		// A window never shown is still locked by the thread that made it,
-		// so the hidden ones are left alone before locking. Lock() fails
-		// for a window that is gone meanwhile.
-		BWindow* window = dynamic_cast<BWindow*>(*looper);
-		if (window == nullptr || window->IsHidden() || !window->Lock())
+		// so it is left alone.
+		BLooper* looper = nullptr;
+		if (ref->neverShown || !ref->messenger.LockTarget())
 			continue;
-		window->Activate(true);
-		window->Unlock();
+		ref->messenger.Target(&looper);
+		if (looper == nullptr)
+			continue;
+		BWindow* window = dynamic_cast<BWindow*>(looper);
+		if (window != nullptr && !window->IsHidden())
+			window->Activate(true);
+		looper->Unlock();
 	}
 }
 
 bool BApplication::_QuitAllWindows()
 {
-	std::vector<BLooper*> windows;
-	{
-		std::lock_guard<std::mutex> guard(fWindowsLock);
-		windows = fWindows;
-	}
-	for (BLooper* window : windows) {
+	for (const WindowRef& ref : _WindowRefs()) {
 		// A window that was never shown is locked by the thread that made
 		// it, maybe for good: only that thread can quit it, and waiting for
-		// it would hang the quit. Lock() fails for a window that is gone
-		// meanwhile.
-		const bool locked = window->Thread() < 0
-		                        ? window->LockWithTimeout(100000) == B_OK
-		                        : window->Lock();
+		// it would hang the quit. A window that is gone meanwhile cannot be
+		// locked.
+		const bool locked = ref.neverShown
+		                        ? ref.messenger.LockTargetWithTimeout(100000) == B_OK
+		                        : ref.messenger.LockTarget();
 		if (!locked)
+			continue;
+		BLooper* window = nullptr;
+		ref.messenger.Target(&window);
+		if (window == nullptr)
 			continue;
 		if (!window->QuitRequested()) {
 			window->Unlock();

@@ -91,6 +91,12 @@ private:
 	// one.
 	static void _AddWindow(BLooper* window);
 	static void _RemoveWindow(BLooper* window);
+	// A window of the list, named so that it may go meanwhile.
+	struct WindowRef {
+		BMessenger messenger;
+		bool neverShown;
+	};
+	std::vector<WindowRef> _WindowRefs() const;
 	// Raises the shown windows when another start of the program hands
 	// over to this one.
 	void _BringWindowsToFront();

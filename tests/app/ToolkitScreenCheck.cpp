@@ -1,0 +1,237 @@
+// Runs the toolkit on a real X display and works it as a user would, for
+// tests/support/on-virtual-display:
+//
+//   ToolkitScreenCheck SAMPLES_FOLDER OUTPUT_FOLDER
+//
+// It loads the torus sample into slot 1, opens the 3D window, saves what
+// the window shows and compares it with the sample, loads a picture into
+// slot 2, drags the morph slider, looks at the about box, moves the main
+// window, quits, starts again and finds the window where it was left. The
+// main window, the 3D window and the about box are kept as screenshots in
+// OUTPUT_FOLDER. Each step is reported on standard output; the first that
+// fails ends the program with status 1.
+#include "Mainwin.h"
+#include "VTLTApp.h"
+
+#include "../platform/TestThreads.h"
+
+#include <AppDefs.h>
+#include <Autolock.h>
+#include <FilePanel.h>
+#include <Messenger.h>
+#include <Slider.h>
+#include <TestDriver.h>
+#include <TestDriverControls.h>
+#include <TestDriverMenus.h>
+#include <TestDriverPanels.h>
+#include <VTPoints.h>
+#include <ViewWindow.h>
+#include <Window.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace driver = BPrivate::TestDriver;
+
+// The main window's private state, as the check needs it.
+struct MainWinTester {
+	static BFilePanel* SavePanel(MainWin* w)
+	{
+		BAutolock lock(w);
+		return w->fSavePanel;
+	}
+	static BSlider* Slider(MainWin* w)
+	{
+		BAutolock lock(w);
+		return w->fSlider;
+	}
+	static uint32 Count(MainWin* w, int slot)
+	{
+		BAutolock lock(w);
+		return w->fPoints[slot - 1] != nullptr
+		           ? w->fPoints[slot - 1]->CountPoints()
+		           : 0;
+	}
+};
+
+namespace {
+
+int Fail(const std::string& what)
+{
+	std::printf("FAILED: %s\n", what.c_str());
+	std::fflush(stdout);
+	return 1;
+}
+
+void Step(const std::string& what)
+{
+	std::printf("ok: %s\n", what.c_str());
+	std::fflush(stdout);
+}
+
+// The coordinates of a text point file's points, as written.
+std::vector<std::string> Coordinates(const fs::path& path)
+{
+	std::ifstream in(path);
+	std::vector<std::string> points;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.rfind("#P", 0) != 0)
+			continue;
+		std::istringstream fields(line.substr(2));
+		std::string x, y, z;
+		fields >> x >> y >> z;
+		points.push_back(x + " " + y + " " + z);
+	}
+	return points;
+}
+
+class Toolkit {
+public:
+	bool Start()
+	{
+		fGroup.Run([this] {
+			VTLTApp application;
+			fApplication = &application;
+			application.Run();
+			fApplication = nullptr;
+		});
+		return vttest::Eventually([this] {
+			VTLTApp* application = fApplication.load();
+			BWindow* window = application != nullptr
+			                          && application->CountWindows() >= 1
+			                      ? application->WindowAt(0)
+			                      : nullptr;
+			return window != nullptr && !window->IsHidden();
+		}) && driver::WaitIdle(Main());
+	}
+	MainWin* Main() { return static_cast<MainWin*>(fApplication.load()->WindowAt(0)); }
+	BWindow* View() { return fApplication.load()->WindowAt(1); }
+	int32 CountWindows() { return fApplication.load()->CountWindows(); }
+	bool Ended() { return fGroup.JoinAll() && fApplication.load() == nullptr; }
+
+private:
+	vttest::ThreadGroup fGroup;
+	std::atomic<VTLTApp*> fApplication{nullptr};
+};
+
+bool Load(MainWin* main, const char* item, const fs::path& file)
+{
+	return driver::PickMenuItem(main, item) == B_OK
+	       && vttest::Eventually([] { return driver::PanelShowing(g_FilePanel); })
+	       && driver::ChooseFile(g_FilePanel, file.c_str()) == B_OK
+	       && driver::WaitIdle(main);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 3)
+		return Fail("usage: ToolkitScreenCheck SAMPLES_FOLDER OUTPUT_FOLDER");
+	const fs::path samples = fs::absolute(argv[1]);
+	const fs::path output = fs::absolute(argv[2]);
+	char pattern[] = "/tmp/vtl-toolkit-check-XXXXXX";
+	if (mkdtemp(pattern) == nullptr)
+		return Fail("no folder for the settings");
+	const fs::path home = pattern;
+	for (const char* folder : {"config", "data", "run"})
+		fs::create_directories(home / folder);
+	fs::permissions(home / "run", fs::perms::owner_all);
+	setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+	setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+
+	BPoint leftAt;
+	{
+		Toolkit toolkit;
+		if (!toolkit.Start())
+			return Fail("the main window did not show");
+		MainWin* main = toolkit.Main();
+		Step("the main window shows");
+
+		if (!Load(main, "File/Load Object", samples / "torus.txt")
+		    || MainWinTester::Count(main, 1) != 60000)
+			return Fail("the torus did not load into slot 1");
+		Step("the torus is in slot 1");
+
+		if (driver::PickMenuItem(main, "View/Open 3D Window") != B_OK
+		    || !vttest::Eventually([&] { return toolkit.CountWindows() == 2; })
+		    || !driver::WaitIdle(toolkit.View()))
+			return Fail("the 3D window did not open");
+		Step("the 3D window is open");
+
+		if (driver::PickMenuItem(main, "File/Save result") != B_OK
+		    || !vttest::Eventually([&] {
+			       return driver::PanelShowing(MainWinTester::SavePanel(main));
+		       })
+		    || driver::ChooseSaveName(MainWinTester::SavePanel(main),
+		           home.c_str(), "result.txt")
+		           != B_OK
+		    || !driver::WaitIdle(main))
+			return Fail("the save panel did not save");
+		if (Coordinates(home / "result.txt") != Coordinates(samples / "torus.txt"))
+			return Fail("the saved points are not the torus's");
+		Step("the saved file holds the torus's 60000 points");
+
+		if (!Load(main, "File/Load Object n°2", samples / "sunset.ppm")
+		    || MainWinTester::Count(main, 2) == 0)
+			return Fail("the picture did not load into slot 2");
+		Step("the picture is in slot 2");
+
+		if (driver::DragSlider(MainWinTester::Slider(main), {100, 300, 450})
+		        != B_OK
+		    || !driver::WaitIdle(main) || !driver::WaitIdle(toolkit.View()))
+			return Fail("the slider did not move");
+		snooze(300000);
+		if (driver::GrabWindow(main, (output / "toolkit-main.png").c_str()) != B_OK
+		    || driver::GrabWindow(toolkit.View(), (output / "toolkit-3d.png").c_str())
+		           != B_OK)
+			return Fail("the windows could not be grabbed");
+		Step("the morph is shown at 450 of 1000");
+
+		if (driver::PickMenuItem(main, "File/About Vantrel ToolKit") != B_OK)
+			return Fail("no about box");
+		driver::AlertView about;
+		if (driver::ReadNextAlert(&about) != B_OK)
+			return Fail("the about box did not show");
+		const std::string shot = "import -window root '"
+		                         + (output / "toolkit-about.png").string() + "'";
+		if (std::system(shot.c_str()) != 0)
+			std::printf("note: no screenshot of the about box\n");
+		if (driver::AnswerNextAlert(1) != B_OK)
+			return Fail("the about box did not take OK");
+		Step("the about box showed and took OK");
+
+		leftAt = BPoint(230, 170);
+		if (driver::UserMove(main, leftAt) != B_OK || !driver::WaitIdle(main))
+			return Fail("the main window did not move");
+		leftAt = main->Frame().LeftTop();
+		if (driver::PickMenuItem(main, "File/Quit") != B_OK || !toolkit.Ended())
+			return Fail("the toolkit did not quit");
+		Step("the toolkit quit");
+	}
+
+	{
+		Toolkit toolkit;
+		if (!toolkit.Start())
+			return Fail("the main window did not show again");
+		const BPoint at = toolkit.Main()->Frame().LeftTop();
+		if (at != leftAt)
+			return Fail("the main window came back elsewhere");
+		Step("the main window came back where it was left");
+		if (driver::PickMenuItem(toolkit.Main(), "File/Quit") != B_OK
+		    || !toolkit.Ended())
+			return Fail("the toolkit did not quit again");
+	}
+	fs::remove_all(home);
+	std::printf("passed\n");
+	return 0;
+}
