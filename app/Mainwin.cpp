@@ -265,7 +265,11 @@ void MainWin::MessageReceived(BMessage* message)
 		UpdateViewWindow();
 		break;
 	case kMsgMorph:
-		UpdateViewWindow();
+		// Each move shows the slider where it is when handled: a move with
+		// another one queued behind it would show what that one shows
+		// again, and only hold the picture back behind the hand.
+		if (!IsMessageWaiting(kMsgMorph))
+			UpdateViewWindow();
 		break;
 	case B_ABOUT_REQUESTED:
 		_ShowAbout();
@@ -369,19 +373,24 @@ void MainWin::UpdateViewWindow()
 {
 	if (fViewWindow == nullptr)
 		return;
-	VTPoints* shown = nullptr;
+	if (VTPoints* shown = _SetToShow())
+		fViewWindow->NewPoints(shown);
+}
+
+VTPoints* MainWin::_SetToShow()
+{
+	// The morph is built in place and moved into the new set: one pass
+	// over the points, no copy of the result.
 	if (fObjects[0] != nullptr && fObjects[1] != nullptr
 	    && fPoints[0] != nullptr && fPoints[1] != nullptr) {
-		shown = new VTPoints(
+		return new VTPoints(
 		    VTPoints::Morphing(*fPoints[0], *fPoints[1], fSlider->Position()));
-	} else if (fObjects[1] == nullptr && fPoints[0] != nullptr) {
-		shown = new VTPoints(*fPoints[0]);
-	} else if (fPoints[1] != nullptr) {
-		shown = new VTPoints(*fPoints[1]);
-	} else {
-		return;
 	}
-	fViewWindow->NewPoints(shown);
+	if (fObjects[1] == nullptr && fPoints[0] != nullptr)
+		return new VTPoints(*fPoints[0]);
+	if (fPoints[1] != nullptr)
+		return new VTPoints(*fPoints[1]);
+	return nullptr;
 }
 
 void MainWin::SaveFile(entry_ref& directory, const char* name)

@@ -96,6 +96,8 @@ private:
 	// After an install: the new image takes the slot, the old one goes.
 	void _KeepImage(short slot, image_id image);
 	void _LayOutPanels();
+	// A new set of what the 3D window should show, or null for nothing.
+	VTPoints* _SetToShow();
 
 	ViewWindow* fViewWindow;
 	BView* fBackground;

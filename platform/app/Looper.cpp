@@ -134,6 +134,22 @@ bool BLooper::IsMessageWaiting() const
 	return !fQueue->messages.empty();
 }
 
+bool BLooper::IsMessageWaiting(uint32 what) const
+{
+	if (fBatch != nullptr && find_thread(nullptr) == fThread.load()) {
+		for (size_t i = fBatchNext; i < fBatch->size(); i++) {
+			if ((*fBatch)[i].message->what == what)
+				return true;
+		}
+	}
+	std::lock_guard<std::mutex> guard(fQueue->mutex);
+	for (const QueuedMessage& item : fQueue->messages) {
+		if (item.message->what == what)
+			return true;
+	}
+	return false;
+}
+
 void BLooper::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	if (message == nullptr || handler == nullptr)
@@ -277,18 +293,23 @@ void BLooper::_Loop()
 			batch.swap(fQueue->messages);
 			fQueue->untaken.store(batch.size());
 		}
-		for (QueuedMessage& item : batch) {
+		fBatch = &batch;
+		for (size_t i = 0; i < batch.size(); i++) {
+			QueuedMessage& item = batch[i];
+			fBatchNext = i + 1;
 			fLock->Acquire(self, B_INFINITE_TIMEOUT);
 			fQueue->untaken--;
 			_DispatchOne(item);
 			if (fTerminating) {
 				// The rest of the batch goes with the looper.
 				fQueue->untaken.store(0);
+				fBatch = nullptr;
 				batch.clear();
 				return;
 			}
 			fLock->Release(self);
 		}
+		fBatch = nullptr;
 		batch.clear();
 	}
 }

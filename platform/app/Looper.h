@@ -71,6 +71,10 @@ public:
 	BMessage* CurrentMessage() const { return fCurrentMessage; }
 	BMessage* DetachCurrentMessage();
 	bool IsMessageWaiting() const;
+	// Whether a message with this code waits behind the one being
+	// dispatched; on the looper's own thread. For handlers that can skip
+	// work a later message of the same kind will redo anyway.
+	bool IsMessageWaiting(uint32 what) const;
 
 	// Handlers; called with the looper locked.
 	void AddHandler(BHandler* handler);
@@ -128,6 +132,10 @@ private:
 	int32 fLooperToken;
 	std::shared_ptr<BPrivate::LooperLock> fLock;
 	std::unique_ptr<Queue> fQueue;
+	// The batch being dispatched and the index of its next message; used
+	// on the looper's thread only.
+	const std::vector<QueuedMessage>* fBatch = nullptr;
+	size_t fBatchNext = 0;
 	std::vector<BHandler*> fHandlers;
 	BHandler* fPreferred;
 	BMessage* fCurrentMessage;

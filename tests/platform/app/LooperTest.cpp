@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using vttest::Flag;
 using vttest::Inbox;
@@ -156,6 +159,35 @@ TEST_F(Looper, LockFromAnotherThreadHoldsBackDispatch)
 	EXPECT_EQ(fInbox->Count(), 0u);
 	looper->Unlock();
 	EXPECT_TRUE(fInbox->WaitForCount(1));
+}
+
+TEST_F(Looper, AMessageSeesWhatWaitsBehindIt)
+{
+	// Asked as each message is handled: does a 'Ping' wait behind it?
+	struct Seen {
+		std::mutex lock;
+		std::vector<std::string> answers;
+	};
+	auto seen = std::make_shared<Seen>();
+	BLooper* looper = Start([seen](RecordingLooper* self, BMessage* message) {
+		std::string answer = std::string(1, char(message->what >> 24))
+		                     + (self->IsMessageWaiting(kPing) ? "+" : "-");
+		std::lock_guard<std::mutex> guard(seen->lock);
+		seen->answers.push_back(answer);
+		return true;
+	});
+	// Held while posting, so that all four are handled in one go.
+	ASSERT_TRUE(looper->Lock());
+	for (uint32 what : {kPing, uint32('Aaaa'), kPing, uint32('Bbbb')})
+		ASSERT_EQ(looper->PostMessage(what), B_OK);
+	looper->Unlock();
+	std::vector<std::string> answers;
+	EXPECT_TRUE(vttest::Eventually([&] {
+		std::lock_guard<std::mutex> guard(seen->lock);
+		answers = seen->answers;
+		return answers.size() == 4;
+	}));
+	EXPECT_EQ(answers, (std::vector<std::string>{"P+", "A+", "P-", "B-"}));
 }
 
 TEST_F(Looper, LockIsRecursiveAndCounted)
