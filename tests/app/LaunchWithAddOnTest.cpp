@@ -1,6 +1,10 @@
 // Loads the built toolkit into this program, as a launchable add-on does,
 // and calls its LaunchWithAddOn() with an object of this program's own.
+#include <AppFileInfo.h>
 #include <Application.h>
+#include <File.h>
+#include <Message.h>
+#include <Roster.h>
 #include <Autolock.h>
 #include <StringView.h>
 #include <TestDriver.h>
@@ -37,6 +41,34 @@ public:
 typedef void (*LaunchEntry)(int32 type, VTObject* object);
 
 } // namespace
+
+TEST(LaunchWithAddOn, TheToolkitCarriesItsIdentity)
+{
+	BFile file(VTL_TOOLKIT, B_READ_ONLY);
+	BAppFileInfo info(&file);
+	ASSERT_EQ(info.InitCheck(), B_OK);
+	char signature[B_MIME_TYPE_LENGTH];
+	ASSERT_EQ(info.GetSignature(signature), B_OK);
+	EXPECT_STREQ(signature, "application/x-vnd.AKelmon-Vantrel.Toolkit");
+	uint32 flags = 0;
+	ASSERT_EQ(info.GetAppFlags(&flags), B_OK);
+	EXPECT_EQ(flags, uint32(B_SINGLE_LAUNCH));
+	version_info version;
+	ASSERT_EQ(info.GetVersionInfo(&version, B_APP_VERSION_KIND), B_OK);
+	EXPECT_EQ(version.major, 1u);
+	EXPECT_EQ(version.middle, 0u);
+	EXPECT_EQ(version.minor, 7u);
+	EXPECT_EQ(version.variety, uint32(B_FINAL_VERSION));
+	EXPECT_STREQ(version.short_info, "1.07");
+	EXPECT_STREQ(version.long_info, "1.07");
+	BMessage types;
+	ASSERT_EQ(info.GetSupportedTypes(&types), B_OK);
+	const char* type = nullptr;
+	std::vector<std::string> supported;
+	for (int32 i = 0; types.FindString("types", i, &type) == B_OK; i++)
+		supported.push_back(type);
+	EXPECT_EQ(supported, (std::vector<std::string>{"image", "text/plain"}));
+}
 
 TEST(LaunchWithAddOn, TypeOneOpensTheMainWindowWithTheObjectAndTypeZeroNothing)
 {

@@ -20,7 +20,9 @@
 #include <Slider.h>
 #include <StringView.h>
 #include <TestDriver.h>
+#include <TestDriverControls.h>
 #include <TestDriverMenus.h>
+#include <TestDriverPanels.h>
 #include <VTObject.h>
 #include <VTPoints.h>
 
@@ -350,6 +352,41 @@ TEST_F(MainWinTest, AddOnObjectsKeepTheirImageAndShowTheirPanelOrAPlaceholder)
 	EXPECT_NE(dynamic_cast<VTTO_ConfigView*>(tester.Panel(1)), nullptr);
 	EXPECT_EQ(tester.Image(1), -1);
 	EXPECT_EQ(Shown("File")[1].enabled, true) << "Load Object n°2";
+}
+
+TEST_F(MainWinTest, TheTextPanelLoadsAnotherFileIntoItsObject)
+{
+	MainWinTester tester(fWindow);
+	Choose(1, "points.txt");
+	VTObject* object = tester.Object(1);
+	BButton* newFile = nullptr;
+	{
+		BAutolock lock(fWindow);
+		newFile = dynamic_cast<BButton*>(tester.Panel(1)->ChildAt(0));
+	}
+	ASSERT_NE(newFile, nullptr);
+	auto pick = [&](const char* name) {
+		ASSERT_EQ(driver::ClickControl(newFile), B_OK);
+		ASSERT_TRUE(vttest::Eventually([] { return driver::PanelShowing(g_FilePanel); }));
+		ASSERT_EQ(driver::ChooseFile(g_FilePanel, (fRoot / name).c_str()), B_OK);
+		// The panel's message, then the object's 'MwUp'.
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+	};
+	{
+		AlertLog alerts;
+		pick("other.txt");
+		EXPECT_TRUE(alerts.Seen().empty());
+	}
+	EXPECT_EQ(tester.Object(1), object);
+	EXPECT_EQ(tester.Count(1), 120u);
+	{
+		AlertLog alerts;
+		pick("page.html");
+		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{
+		                             "Vantrel text loader: File must be a text file!"});
+	}
+	EXPECT_EQ(tester.Count(1), 120u);
 }
 
 TEST_F(MainWinTest, AnotherTextFileReloadsTheSameObject)

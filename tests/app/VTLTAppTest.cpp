@@ -190,6 +190,23 @@ TEST_F(VTLTAppTest, TheVeryFirstOpenPanelShowsTheSamples)
 	BPrivate::AppLauncher::SetOwnExecutableForTesting(nullptr);
 }
 
+TEST_F(VTLTAppTest, WithoutASettingsFolderTheToolkitSaysSoAndRunsOn)
+{
+	// The settings folder would have to be made inside a file.
+	std::ofstream(fRoot / "file") << "in the way";
+	setenv("XDG_CONFIG_HOME", (fRoot / "file" / "config").c_str(), 1);
+	ASSERT_TRUE(Start());
+	EXPECT_EQ(Alerts(), std::vector<std::string>{
+	                        "VTL Toolkit: Can't find the settings directory! [Too bad]"});
+	// Every window still keeps its settings for the run, and the quit
+	// ends as usual.
+	ASSERT_EQ(BMessenger(Window(0)).SendMessage(kMsgOpen3D), B_OK);
+	ASSERT_TRUE(vttest::Eventually(
+	    [this] { return fApplication.load()->CountWindows() == 2; }));
+	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
+	EXPECT_EQ(Alerts().size(), 1u);
+}
+
 TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
 {
 	fs::create_directory(fRoot / "Vantrel");
