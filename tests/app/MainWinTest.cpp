@@ -335,6 +335,23 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	EXPECT_EQ(tester.Object(2), nullptr);
 }
 
+TEST_F(MainWinTest, AFileThatGivesLessThanItsSizeIsSaidToBeUnreadable)
+{
+	// The kernel's files give fewer bytes than the size they report.
+	const char* shortFile = "/sys/devices/system/cpu/online";
+	if (!fs::exists(shortFile))
+		GTEST_SKIP() << "no " << shortFile;
+	MainWinTester tester(fWindow);
+	Choose(1, "points.txt");
+	VTObject* before = tester.Object(1);
+	AlertLog alerts;
+	Choose(1, std::string(shortFile));
+	EXPECT_EQ(alerts.Seen(),
+	    std::vector<std::string>{"Vantrel Toolkit: Unable to load data"});
+	EXPECT_EQ(tester.Object(1), before);
+	EXPECT_EQ(tester.Count(1), 300u);
+}
+
 TEST_F(MainWinTest, AddOnObjectsKeepTheirImageAndShowTheirPanelOrAPlaceholder)
 {
 	MainWinTester tester(fWindow);
