@@ -50,13 +50,6 @@ const char* const s_samplesFolder = "samples";
 // The stored answer that stops the documentation link from asking again.
 const int s_neverAsk = 5;
 
-void Alert(const char* text)
-{
-	BAlert* alert = new BAlert(s_title, text, "Cancel", nullptr, nullptr,
-	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
-}
-
 BMenuItem* AddItem(BMenu* menu, const char* label, uint32 what,
     char shortcut = 0, uint32 modifiers = 0)
 {
@@ -246,7 +239,7 @@ void MainWin::MessageReceived(BMessage* message)
 		break;
 	case kMsgSaveChosen: {
 		if (fViewWindow == nullptr) {
-			Alert("Nothing to save!");
+			_Alert("Nothing to save!");
 			break;
 		}
 		entry_ref directory;
@@ -347,6 +340,13 @@ void MainWin::_Open3DWindow()
 	fSaveItem->SetEnabled(true);
 	fUpdateItem->SetEnabled(true);
 	fUpdateButton->SetEnabled(true);
+}
+
+void MainWin::_Alert(const char* text)
+{
+	BAlert* alert = new BAlert(s_title, text, "Cancel", nullptr, nullptr,
+	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	alert->Go();
 }
 
 void MainWin::_ShowAbout()

@@ -91,6 +91,8 @@ private:
 	void _ShowSavePanel();
 	void _Open3DWindow();
 	void _ShowAbout();
+	// The form every failure alert of the window takes: one "Cancel".
+	static void _Alert(const char* text);
 	void _LoadAddOn(short slot, const char* path);
 	void _LoadData(short slot, BFile& file, const char* type);
 	// After an install: the new image takes the slot, the old one goes.

@@ -6,7 +6,6 @@
 #include "VTObjectTrans.h"
 #include "VTTextObject.h"
 
-#include <Alert.h>
 #include <File.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -25,13 +24,6 @@
 namespace {
 
 const char* const s_addOnType = "application/x-vnd.Be-elfexecutable";
-
-void Alert(const char* text)
-{
-	BAlert* alert = new BAlert("Vantrel Toolkit", text, "Cancel", nullptr,
-	    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
-}
 
 } // namespace
 
@@ -59,7 +51,7 @@ void MainWin::_LoadAddOn(short slot, const char* path)
 {
 	const image_id image = load_add_on(path);
 	if (image < 0) {
-		Alert("Unable to load add-on");
+		_Alert("Unable to load add-on");
 		return;
 	}
 	int32* type = nullptr;
@@ -70,18 +62,18 @@ void MainWin::_LoadAddOn(short slot, const char* path)
 	    || get_image_symbol(image, "InstantiateObject", B_SYMBOL_TYPE_TEXT,
 	           reinterpret_cast<void**>(&instantiate))
 	           != B_OK) {
-		Alert("Invalid add-on");
+		_Alert("Invalid add-on");
 		unload_add_on(image);
 		return;
 	}
 	if ((*type & 1) == 0) {
-		Alert("Uncompatible add-on");
+		_Alert("Uncompatible add-on");
 		unload_add_on(image);
 		return;
 	}
 	VTObject* object = instantiate();
 	if (object == nullptr) {
-		Alert("Add-on error");
+		_Alert("Add-on error");
 		unload_add_on(image);
 		return;
 	}
@@ -98,7 +90,7 @@ void MainWin::_LoadData(short slot, BFile& file, const char* type)
 	// cannot be read whole.
 	std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(size)]);
 	if (buffer == nullptr || file.Read(buffer.get(), size_t(size)) != size) {
-		Alert("Unable to load data");
+		_Alert("Unable to load data");
 		return;
 	}
 
@@ -120,7 +112,7 @@ void MainWin::_LoadData(short slot, BFile& file, const char* type)
 		object = new VTImageObject;
 		if (!object->CanHandleType(type)) {
 			delete object;
-			Alert("I don't know what to do with this");
+			_Alert("I don't know what to do with this");
 			return;
 		}
 	}
