@@ -207,6 +207,39 @@ TEST_F(VTLTAppTest, WithoutASettingsFolderTheToolkitSaysSoAndRunsOn)
 	EXPECT_EQ(Alerts().size(), 1u);
 }
 
+TEST_F(VTLTAppTest, HelpWithoutTheBrowsersPlugInOpensTheHtmlIndex)
+{
+	fs::create_directories(fRoot / "program" / "Doc");
+	std::ofstream(fRoot / "program" / "vtltoolkit");
+	std::ofstream(fRoot / "program" / "Doc" / "index.html") << "<html></html>\n";
+	std::ofstream(fRoot / "opener") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
+	                                  << (fRoot / "opened").string() << "'\n";
+	fs::permissions(fRoot / "opener", fs::perms::owner_all);
+	const char* old = std::getenv("VTL_OPENER");
+	const std::string oldOpener = old != nullptr ? old : "";
+	setenv("VTL_OPENER", (fRoot / "opener").c_str(), 1);
+	BPrivate::AppLauncher::SetOwnExecutableForTesting(
+	    (fRoot / "program" / "vtltoolkit").c_str());
+
+	ASSERT_TRUE(Start());
+	ASSERT_EQ(BMessenger(Window(0)).SendMessage(kMsgHelpAll), B_OK);
+	auto opened = [this] {
+		std::ifstream in(fRoot / "opened");
+		std::string line;
+		std::getline(in, line);
+		return line;
+	};
+	EXPECT_TRUE(vttest::Eventually([&] { return !opened().empty(); }));
+	EXPECT_EQ(opened(), (fRoot / "program" / "Doc" / "index.html").string());
+	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
+
+	BPrivate::AppLauncher::SetOwnExecutableForTesting(nullptr);
+	if (old != nullptr)
+		setenv("VTL_OPENER", oldOpener.c_str(), 1);
+	else
+		unsetenv("VTL_OPENER");
+}
+
 TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
 {
 	fs::create_directory(fRoot / "Vantrel");
