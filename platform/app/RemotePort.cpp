@@ -451,8 +451,10 @@ status_t RemotePort::SendAndWait(const BMessenger& target,
 	if (status != B_OK)
 		return status;
 	status = ReadHeader(fd, header.replyChannel, replyDeadline, &answerHeader);
-	if (status == B_TIMED_OUT)
-		return B_TIMED_OUT;
+	// Only a connection that ended stands for an unanswered message; a
+	// time-out or a frame that answers nothing of ours is a failure.
+	if (status != B_OK && status != B_BAD_PORT_ID)
+		return status;
 	BMessage answer(B_NO_REPLY);
 	if (status == B_OK) {
 		if (answerHeader.kind != kReply)

@@ -598,6 +598,8 @@ TEST(RemoteGarbage, BadAnswersFailCleanly)
 	accepted.kind = RemotePort::kAccepted;
 	std::vector<char> acceptedBytes(RemotePort::kHeaderSize);
 	RemotePort::EncodeHeader(accepted, acceptedBytes.data());
+	std::vector<char> takenThenNoise = acceptedBytes;
+	takenThenNoise.insert(takenThenNoise.end(), noise.begin(), noise.end());
 	struct Case {
 		const char* name;
 		std::vector<char> answer;
@@ -611,10 +613,14 @@ TEST(RemoteGarbage, BadAnswersFailCleanly)
 	    {"silence, kept open", {}, true, B_TIMED_OUT},
 	    {"taken, then closed", acceptedBytes, false, B_OK},
 	    {"taken, then silence", acceptedBytes, true, B_TIMED_OUT},
+	    {"taken, then noise", takenThenNoise, false, B_ERROR},
 	};
 	for (const Case& c : cases) {
-		pid_t fake
-		    = FakePeer(c.answer, c.keepOpen, c.answer == acceptedBytes);
+		// An answer that begins with "taken" speaks of the request sent.
+		const bool taken = c.answer.size() >= acceptedBytes.size()
+		                   && std::equal(acceptedBytes.begin(),
+		                       acceptedBytes.end(), c.answer.begin());
+		pid_t fake = FakePeer(c.answer, c.keepOpen, taken);
 		ASSERT_GT(fake, 0) << c.name;
 		BMessenger target;
 		target.SetTo(fake, 1, B_PREFERRED_TOKEN);
