@@ -11,9 +11,7 @@
 // OUTPUT_FOLDER. Each step is reported on standard output; the first that
 // fails ends the program with status 1.
 #include "Mainwin.h"
-#include "VTLTApp.h"
-
-#include "../platform/TestThreads.h"
+#include "RunningToolkit.h"
 
 #include <AppDefs.h>
 #include <Autolock.h>
@@ -28,7 +26,6 @@
 #include <ViewWindow.h>
 #include <Window.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,33 +90,11 @@ std::vector<std::string> Coordinates(const fs::path& path)
 	return points;
 }
 
-class Toolkit {
+// The running toolkit, and its windows as the check knows them.
+class Toolkit : public RunningToolkit {
 public:
-	bool Start()
-	{
-		fGroup.Run([this] {
-			VTLTApp application;
-			fApplication = &application;
-			application.Run();
-			fApplication = nullptr;
-		});
-		return vttest::Eventually([this] {
-			VTLTApp* application = fApplication.load();
-			BWindow* window = application != nullptr
-			                          && application->CountWindows() >= 1
-			                      ? application->WindowAt(0)
-			                      : nullptr;
-			return window != nullptr && !window->IsHidden();
-		}) && driver::WaitIdle(Main());
-	}
-	MainWin* Main() { return static_cast<MainWin*>(fApplication.load()->WindowAt(0)); }
-	BWindow* View() { return fApplication.load()->WindowAt(1); }
-	int32 CountWindows() { return fApplication.load()->CountWindows(); }
-	bool Ended() { return fGroup.JoinAll() && fApplication.load() == nullptr; }
-
-private:
-	vttest::ThreadGroup fGroup;
-	std::atomic<VTLTApp*> fApplication{nullptr};
+	MainWin* Main() { return static_cast<MainWin*>(Window(0)); }
+	BWindow* View() { return Window(1); }
 };
 
 bool Load(MainWin* main, const char* item, const fs::path& file)

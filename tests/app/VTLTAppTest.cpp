@@ -1,6 +1,5 @@
-#include "VTLTApp.h"
-
 #include "Mainwin.h"
+#include "RunningToolkit.h"
 
 #include "../platform/TestThreads.h"
 
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,42 +55,21 @@ protected:
 
 	void TearDown() override
 	{
-		if (VTLTApp* application = fApplication.load())
-			BMessenger(application).SendMessage(B_QUIT_REQUESTED);
-		EXPECT_TRUE(fGroup.JoinAll());
+		EXPECT_TRUE(fToolkit.Stop());
 		BPrivate::SetAlertHandler(std::move(fPrevious));
 		setenv("XDG_CONFIG_HOME", fOldConfig.c_str(), 1);
 		std::error_code ignored;
 		fs::remove_all(fRoot, ignored);
 	}
 
-	// Starts the application; true once its main window is up.
-	bool Start()
-	{
-		fGroup.Run([this] {
-			VTLTApp application;
-			fApplication = &application;
-			application.Run();
-			fApplication = nullptr;
-		});
-		// The window joins the application as it is made, and shows itself
-		// last.
-		return vttest::Eventually([this] {
-			VTLTApp* application = fApplication.load();
-			BWindow* window = application != nullptr && application->CountWindows() == 1
-			                      ? application->WindowAt(0)
-			                      : nullptr;
-			return window != nullptr && !window->IsHidden();
-		}) && driver::WaitIdle(Window(0));
-	}
-
-	BWindow* Window(int32 index) { return fApplication.load()->WindowAt(index); }
+	bool Start() { return fToolkit.Start(); }
+	BWindow* Window(int32 index) { return fToolkit.Window(index); }
 
 	// Asks `target` to quit and waits for the application to end.
 	bool QuitThrough(const BMessenger& target)
 	{
 		EXPECT_EQ(target.SendMessage(B_QUIT_REQUESTED), B_OK);
-		return fGroup.JoinAll() && fApplication == nullptr;
+		return fToolkit.Ended();
 	}
 
 	fs::path SettingsFile() const { return fRoot / "Vantrel" / "ToolKit"; }
@@ -115,8 +92,7 @@ protected:
 
 	fs::path fRoot;
 	std::string fOldConfig;
-	vttest::ThreadGroup fGroup;
-	std::atomic<VTLTApp*> fApplication{nullptr};
+	RunningToolkit fToolkit;
 	std::mutex fLock;
 	std::vector<std::string> fAlerts;
 	BPrivate::AlertHandler fPrevious;
@@ -151,10 +127,10 @@ TEST_F(VTLTAppTest, EveryWayOfQuittingWaitsForBothWindowsSettings)
 		BWindow* main = Window(0);
 		ASSERT_EQ(BMessenger(main).SendMessage(kMsgOpen3D), B_OK);
 		ASSERT_TRUE(vttest::Eventually(
-		    [this] { return fApplication.load()->CountWindows() == 2; }));
+		    [this] { return fToolkit.CountWindows() == 2; }));
 		const BMessenger target = throughMainWindow
 		                              ? BMessenger(main)
-		                              : BMessenger(fApplication.load());
+		                              : BMessenger(fToolkit.Application());
 		ASSERT_TRUE(QuitThrough(target));
 		const BMessage stored = Stored();
 		EXPECT_TRUE(stored.HasMessage("Main WindowA"));
@@ -202,7 +178,7 @@ TEST_F(VTLTAppTest, WithoutASettingsFolderTheToolkitSaysSoAndRunsOn)
 	// ends as usual.
 	ASSERT_EQ(BMessenger(Window(0)).SendMessage(kMsgOpen3D), B_OK);
 	ASSERT_TRUE(vttest::Eventually(
-	    [this] { return fApplication.load()->CountWindows() == 2; }));
+	    [this] { return fToolkit.CountWindows() == 2; }));
 	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
 	EXPECT_EQ(Alerts().size(), 1u);
 }
