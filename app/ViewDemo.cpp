@@ -8,20 +8,18 @@
 // "Vantrel/ViewDemo" in the settings folder, so it never touches the
 // toolkit's settings.
 #include "Preferences.h"
+#include "StartUp.h"
 #include "ViewWindow.h"
-
-#include <server/DisplayServer.h>
 
 #include <Application.h>
 #include <Directory.h>
 #include <FindDirectory.h>
+#include <Messenger.h>
 #include <Path.h>
 #include <VTPoints.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -98,36 +96,16 @@ BPath SettingsPath()
 	return path;
 }
 
-// Waits for an interrupt or termination signal and asks the application
-// to quit, as the toolkit's own quit would.
-void* WaitForSignal(void* data)
-{
-	sigset_t* signals = static_cast<sigset_t*>(data);
-	int signal = 0;
-	if (sigwait(signals, &signal) == 0 && be_app != nullptr)
-		be_app->PostMessage(B_QUIT_REQUESTED);
-	return nullptr;
-}
-
 } // namespace
 
 int main()
 {
 	// Every thread made from here on inherits the blocked signals, so only
 	// the waiting thread receives them.
-	static sigset_t signals;
-	sigemptyset(&signals);
-	sigaddset(&signals, SIGINT);
-	sigaddset(&signals, SIGTERM);
-	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+	BlockQuitSignals();
 	// Without a display the window would turn unseen.
-	if (!BPrivate::DisplayServer::Available()) {
-		std::fprintf(stderr,
-		    "vtlviewdemo: no display to show the window on (DISPLAY, "
-		    "WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset or unusable)\n");
+	if (!DisplayAvailable("vtlviewdemo"))
 		return 1;
-	}
 	DemoApp app;
 	if (app.InitCheck() != B_OK) {
 		std::fprintf(stderr, "vtlviewdemo: cannot start the application\n");
@@ -136,12 +114,7 @@ int main()
 	const BPath path = SettingsPath();
 	g_Preferences = new Preferences(path.Path() != nullptr ? path.Path() : "");
 
-	pthread_t waiter;
-	const bool waiting
-	    = pthread_create(&waiter, nullptr, WaitForSignal, &signals) == 0;
-	if (waiting)
-		pthread_detach(waiter);
-
+	TakeQuitSignals(BMessenger(&app));
 	app.Run();
 
 	g_Preferences->WaitForEnd();
