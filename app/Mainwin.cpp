@@ -8,7 +8,6 @@
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Application.h>
-#include <Roster.h>
 #include <Button.h>
 #include <Directory.h>
 #include <Entry.h>
@@ -20,6 +19,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <Path.h>
+#include <Roster.h>
 #include <Slider.h>
 #include <String.h>
 #include <StringView.h>

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -83,16 +82,13 @@ void MainWin::_LoadAddOn(short slot, const char* path)
 
 void MainWin::_LoadData(short slot, BFile& file, const char* type)
 {
-	off_t size = 0;
-	if (file.GetSize(&size) != B_OK || size <= 0)
-		return;
-	// One read of the whole file; a file too large to hold is one that
-	// cannot be read whole.
-	std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(size)]);
-	if (buffer == nullptr || file.Read(buffer.get(), size_t(size)) != size) {
+	std::unique_ptr<char[]> buffer;
+	unsigned long size = 0;
+	const status_t read = ReadWholeFile(file, &buffer, &size);
+	if (read == B_IO_ERROR)
 		_Alert("Unable to load data");
+	if (read != B_OK)
 		return;
-	}
 
 	// The slot's object reads data of this kind itself: it keeps its place,
 	// its panel and its add-on image.
@@ -100,7 +96,7 @@ void MainWin::_LoadData(short slot, BFile& file, const char* type)
 	VTObjectTranslator* current
 	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
 	if (current != nullptr && current->CanHandleType(type)) {
-		current->Load(type, buffer.get(), (unsigned long)size);
+		current->Load(type, buffer.get(), size);
 		CalcObjects();
 		UpdateViewWindow();
 		return;
@@ -118,7 +114,7 @@ void MainWin::_LoadData(short slot, BFile& file, const char* type)
 	}
 	// An object that cannot read the data says so itself, and is installed
 	// all the same.
-	object->Load(type, buffer.get(), (unsigned long)size);
+	object->Load(type, buffer.get(), size);
 	buffer.reset();
 	InstallObject(slot, object);
 	_KeepImage(slot, -1);

@@ -1,6 +1,24 @@
 #include "VTObjectTrans.h"
 
+#include <File.h>
+
+#include <new>
+
 BFilePanel* g_FilePanel = nullptr;
+
+status_t ReadWholeFile(
+    BFile& file, std::unique_ptr<char[]>* data, unsigned long* size)
+{
+	off_t length = 0;
+	if (file.GetSize(&length) != B_OK || length <= 0)
+		return B_BAD_VALUE;
+	std::unique_ptr<char[]> bytes(new (std::nothrow) char[size_t(length)]);
+	if (bytes == nullptr || file.Read(bytes.get(), size_t(length)) != length)
+		return B_IO_ERROR;
+	*data = std::move(bytes);
+	*size = (unsigned long)length;
+	return B_OK;
+}
 
 VTObjectTranslator::VTObjectTranslator() {}
 

@@ -8,7 +8,12 @@
 #ifndef _VT_OBJECT_TRANS_H
 #define _VT_OBJECT_TRANS_H
 
+#include <SupportDefs.h>
 #include <VTObject.h>
+
+#include <memory>
+
+class BFile;
 
 class BFilePanel;
 
@@ -16,6 +21,13 @@ class BFilePanel;
 // and shown by the objects' panels too: whoever shows it sets its message
 // and target just before. Null while there is no main window.
 extern BFilePanel* g_FilePanel;
+
+// The whole content of a chosen file, read in one go as the translators
+// take it: B_OK; B_BAD_VALUE when its size cannot be had or is 0;
+// B_IO_ERROR when fewer bytes came than the size, or no memory could hold
+// them.
+status_t ReadWholeFile(
+    BFile& file, std::unique_ptr<char[]>* data, unsigned long* size);
 
 class VTObjectTranslator : public VTObject {
 public:

@@ -12,7 +12,6 @@
 #include <NodeInfo.h>
 
 #include <memory>
-#include <new>
 
 VTTO_ConfigView::VTTO_ConfigView(VTTextObject* object)
     : BBox(BRect(0, 0, 350, 60), nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
@@ -76,13 +75,11 @@ void VTTO_ConfigView::_Load(BMessage* message)
 		alert->Go();
 		return;
 	}
-	off_t size = 0;
-	if (file.GetSize(&size) != B_OK || size <= 0)
+	std::unique_ptr<char[]> buffer;
+	unsigned long size = 0;
+	if (ReadWholeFile(file, &buffer, &size) != B_OK)
 		return;
-	std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(size)]);
-	if (buffer == nullptr || file.Read(buffer.get(), size_t(size)) != size)
-		return;
-	fObject->Load(type, buffer.get(), (unsigned long)size);
+	fObject->Load(type, buffer.get(), size);
 	// The owner shows what the object holds now, even after a failed load.
 	fObject->invoker.Invoke();
 }
