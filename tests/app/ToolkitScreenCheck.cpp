@@ -1,5 +1,5 @@
 // Runs the toolkit on a real X display and works it as a user would, for
-// tests/support/on-virtual-display:
+// scripts/on-virtual-display:
 //
 //   ToolkitScreenCheck SAMPLES_FOLDER OUTPUT_FOLDER
 //

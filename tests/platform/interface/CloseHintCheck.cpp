@@ -2,7 +2,7 @@
 // what their Motif hints tell the window manager: a window that cannot be
 // closed must name its functions, without the close function and without
 // "all"; one that can be closed must allow closing. For
-// tests/support/on-virtual-display; exit 0 when every window is right.
+// scripts/on-virtual-display; exit 0 when every window is right.
 #include <TestDriver.h>
 #include <Window.h>
 
