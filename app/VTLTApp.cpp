@@ -34,16 +34,12 @@ void VTLTApp::Init()
 	// A user without a settings folder yet gets one: it belongs to the user
 	// and every desktop program makes it when it is missing.
 	BPath settings;
-	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, true) != B_OK) {
+	BDirectory folder;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings, true) != B_OK
+	    || folder.SetTo(settings.Path()) != B_OK) {
 		SettingsAlert("Can't find the settings directory!");
 		// The program runs on with a store that no file backs: every
 		// window still finds and keeps its settings for this run.
-		g_Preferences = new Preferences("");
-		return;
-	}
-	BDirectory folder(settings.Path());
-	if (folder.InitCheck() != B_OK) {
-		SettingsAlert("Can't find the settings directory!");
 		g_Preferences = new Preferences("");
 		return;
 	}
