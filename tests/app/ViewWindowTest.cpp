@@ -194,10 +194,16 @@ private:
 		return lit;
 	}
 
+	// The drawing thread is queued on the buffer lock's semaphore: counting
+	// its request is not enough, since it announces the request before it
+	// queues, and this thread could meanwhile take the lock back first.
 	bool ThreadWaits() const
 	{
-		return vttest::Eventually(
-		    [this] { return w->fBufferLock.CountLockRequests() >= 2; });
+		return vttest::Eventually([this] {
+			int32 count = 0;
+			return get_sem_count(w->fBufferLock.Sem(), &count) == B_OK
+			       && count < 0;
+		});
 	}
 };
 
