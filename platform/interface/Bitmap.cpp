@@ -153,6 +153,20 @@ void BBitmap::_ClearToWhite()
 	memset(fBits, value, size_t(fBitsLength));
 }
 
+void* BBitmap::Bits() const
+{
+	_BitsChanged();
+	return fBits;
+}
+
+void BBitmap::_BitsChanged() const
+{
+	std::shared_ptr<const BPrivate::ConvertedPixels> gone;
+	std::lock_guard<std::mutex> guard(fConvertedLock);
+	fChanges++;
+	gone.swap(fConverted);
+}
+
 BRect BBitmap::Bounds() const
 {
 	if (!IsValid())
@@ -195,6 +209,7 @@ void BBitmap::SetBits(
 	    || offset >= fBitsLength || space != fSpace)
 		return;
 	int32 count = std::min(length, fBitsLength - offset);
+	_BitsChanged();
 	memcpy(fBits + offset, data, size_t(count));
 }
 
@@ -210,6 +225,7 @@ status_t BBitmap::ImportBits(const void* data, int32 length, int32 bytesPerRow,
 	    || offset >= fBitsLength || space != fSpace)
 		return B_BAD_VALUE;
 
+	_BitsChanged();
 	const uint8* from = static_cast<const uint8*>(data);
 	int64 to = offset;
 	int32 copy = std::min(bytesPerRow, rowBytes);

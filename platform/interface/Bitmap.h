@@ -29,10 +29,16 @@
 #include <SupportDefs.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class BLocker;
 class BView;
+
+namespace BPrivate {
+// The pixels converted for drawing, which the bitmap keeps.
+struct ConvertedPixels;
+} // namespace BPrivate
 
 enum {
 	B_BITMAP_CLEAR_TO_WHITE = 0x00000001,
@@ -66,8 +72,9 @@ public:
 	uint32 Flags() const { return fFlags; }
 	BRect Bounds() const;
 	color_space ColorSpace() const { return fSpace; }
-	// Null, and 0 bytes, for a bitmap that is not valid.
-	void* Bits() const { return fBits; }
+	// Null, and 0 bytes, for a bitmap that is not valid. The pixels may be
+	// written through the pointer (see above).
+	void* Bits() const;
 	int32 BytesPerRow() const { return fBytesPerRow; }
 	int32 BitsLength() const { return fBitsLength; }
 
@@ -101,12 +108,16 @@ public:
 	static int32 BitsPerPixel(color_space space);
 
 private:
+	friend struct BPrivate::ConvertedPixels;
+
 	BBitmap(const BBitmap&) = delete;
 	BBitmap& operator=(const BBitmap&) = delete;
 
 	void _Init(
 	    BRect bounds, uint32 flags, color_space space, int32 bytesPerRow);
 	void _ClearToWhite();
+	// The bits may change: the kept conversion goes.
+	void _BitsChanged() const;
 
 	status_t fStatus;
 	uint32 fFlags;
@@ -118,6 +129,11 @@ private:
 	uint8* fBits;
 	std::unique_ptr<BLocker> fLock;
 	std::vector<BView*> fChildren;
+	mutable std::mutex fConvertedLock;
+	mutable std::shared_ptr<const BPrivate::ConvertedPixels> fConverted;
+	// Counts the changes, so that a conversion made while the bits changed
+	// is not kept.
+	mutable uint64 fChanges = 0;
 };
 
 #endif

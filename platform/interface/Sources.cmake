@@ -9,6 +9,7 @@ list(APPEND PLATFORM_SOURCES
 	interface/Screen.cpp
 	interface/View.cpp
 	interface/Window.cpp
+	interface/server/BitmapImage.cpp
 	interface/server/ResizeRule.cpp
 	interface/server/DisplayServer.cpp
 	interface/server/InputMessages.cpp

@@ -1,5 +1,6 @@
 #include <View.h>
 
+#include "server/BitmapImage.h"
 #include "server/Canvas.h"
 #include "server/DisplayServer.h"
 #include "server/ResizeRule.h"
@@ -15,13 +16,13 @@
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
-#include <QVector>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 using BPrivate::Canvas;
+using BPrivate::ConvertedPixels;
 using BPrivate::DisplayServer;
 using BPrivate::FollowParent;
 using BPrivate::ViewPeer;
@@ -35,159 +36,6 @@ const uint32 kDrawRequest = '_UPD';
 // Pixel edges further out than this are clamped before they become
 // integers; no bitmap comes near them.
 constexpr double kFarEdge = double(1 << 30);
-
-// The default palette's colours and the map back from 15-bit colours to
-// its indices, built once on first use.
-struct PaletteTables {
-	PaletteTables()
-	{
-		rgb_color palette[256];
-		get_default_palette(palette);
-		colors.resize(256);
-		for (int i = 0; i < 256; i++)
-			colors[i] = qRgb(palette[i].red, palette[i].green, palette[i].blue);
-		build_index_map(palette, indexMap);
-	}
-
-	QVector<QRgb> colors;
-	uint8 indexMap[32768];
-};
-
-const PaletteTables& Palette()
-{
-	static const PaletteTables tables;
-	return tables;
-}
-
-uint8 Expand5(unsigned value)
-{
-	return uint8((value << 3) | (value >> 2));
-}
-
-// Qt formats whose memory layout equals the colour space's on this
-// machine, so the bitmap's bits can be used in place.
-QImage::Format SameLayout(color_space space)
-{
-	switch (space) {
-	case B_RGB32:
-		return QImage::Format_RGB32;
-	case B_RGBA32:
-		return QImage::Format_ARGB32;
-	case B_RGB24:
-		return QImage::Format_BGR888;
-	case B_RGB16:
-		return QImage::Format_RGB16;
-	case B_RGB15:
-		return QImage::Format_RGB555;
-	default:
-		return QImage::Format_Invalid;
-	}
-}
-
-bool HasAlpha(color_space space)
-{
-	return space == B_RGBA32 || space == B_RGBA15;
-}
-
-// Sets every alpha byte to opaque. B_RGB32 leaves its alpha byte
-// undefined, and drawing copies colours as they are, so no alpha of the
-// source may blend.
-QImage Opaque(const QImage& image)
-{
-	QImage result = image.convertToFormat(QImage::Format_ARGB32);
-	for (int y = 0; y < result.height(); y++) {
-		QRgb* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-		for (int x = 0; x < result.width(); x++)
-			line[x] |= 0xff000000u;
-	}
-	result.reinterpretAsFormat(QImage::Format_RGB32);
-	return result;
-}
-
-QImage FromRGBA15(const BBitmap& bitmap, int width, int height)
-{
-	QImage image(width, height, QImage::Format_ARGB32);
-	if (image.isNull())
-		return image;
-	const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
-	for (int y = 0; y < height; y++) {
-		const uint16* from = reinterpret_cast<const uint16*>(
-		    bits + size_t(y) * size_t(bitmap.BytesPerRow()));
-		QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-		for (int x = 0; x < width; x++) {
-			unsigned p = from[x];
-			to[x] = qRgba(Expand5((p >> 10) & 31), Expand5((p >> 5) & 31),
-			    Expand5(p & 31), (p & 0x8000) != 0 ? 255 : 0);
-		}
-	}
-	return image;
-}
-
-// The bitmap as a picture to draw from, or a null image for a colour
-// space that cannot be read. Alpha is kept only when `keepAlpha` is set.
-QImage SourceImage(const BBitmap& bitmap, bool keepAlpha)
-{
-	BRect bounds = bitmap.Bounds();
-	int width = bounds.IntegerWidth() + 1;
-	int height = bounds.IntegerHeight() + 1;
-	const uchar* bits = static_cast<const uchar*>(bitmap.Bits());
-	qsizetype stride = bitmap.BytesPerRow();
-	color_space space = bitmap.ColorSpace();
-
-	QImage image;
-	if (space == B_RGBA15) {
-		image = FromRGBA15(bitmap, width, height);
-	} else if (space == B_GRAY8) {
-		image = QImage(bits, width, height, stride, QImage::Format_Grayscale8);
-	} else if (space == B_CMAP8) {
-		image = QImage(bits, width, height, stride, QImage::Format_Indexed8);
-		image.setColorTable(Palette().colors);
-	} else if (SameLayout(space) != QImage::Format_Invalid) {
-		image = QImage(bits, width, height, stride, SameLayout(space));
-	} else {
-		return QImage();
-	}
-	if (space == B_RGB32 || (space == B_RGBA32 && !keepAlpha)
-	    || (space == B_RGBA15 && !keepAlpha))
-		return Opaque(image);
-	// A copy, so that drawing a bitmap onto itself reads what was there.
-	return image.copy();
-}
-
-// Turns pixels drawn in 32 bits into the bytes of an 8-bit or B_RGBA15
-// bitmap, at `area`'s place.
-void Store(const QImage& drawn, const QRect& area, BBitmap* target)
-{
-	uint8* bits = static_cast<uint8*>(target->Bits());
-	color_space space = target->ColorSpace();
-	const uint8* indexMap = Palette().indexMap;
-	for (int y = 0; y < area.height(); y++) {
-		const QRgb* from
-		    = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-		uint8* row
-		    = bits + size_t(area.top() + y) * size_t(target->BytesPerRow());
-		for (int x = 0; x < area.width(); x++) {
-			unsigned r = qRed(from[x]), g = qGreen(from[x]), b = qBlue(from[x]);
-			int column = area.left() + x;
-			unsigned rgb15 = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
-			if (space == B_GRAY8) {
-				// Luminance with the weights of television (ITU-R BT.601).
-				row[column] = uint8((299 * r + 587 * g + 114 * b + 500) / 1000);
-			} else if (space == B_CMAP8) {
-				row[column] = indexMap[rgb15];
-			} else {
-				uint16 alpha = qAlpha(from[x]) >= 128 ? 0x8000 : 0;
-				reinterpret_cast<uint16*>(row)[column] = uint16(alpha | rgb15);
-			}
-		}
-	}
-}
-
-bool CanStore(color_space space)
-{
-	return SameLayout(space) != QImage::Format_Invalid || space == B_GRAY8
-	       || space == B_CMAP8 || space == B_RGBA15;
-}
 
 // Pixel edges, right and bottom exclusive, of one drawing.
 struct Edges {
@@ -524,9 +372,29 @@ void BView::SetViewBitmap(const BBitmap* bitmap, BRect source,
 		ClearViewBitmap();
 		return;
 	}
-	QImage picture = SourceImage(*bitmap, false);
+	QImage picture = ConvertedPixels::Of(*bitmap, false);
 	if (picture.isNull())
 		return;
+	// A picture shown smaller than it is gets scaled once, here and
+	// smoothly, instead of coarsely at every repaint: the peer then keeps
+	// only the pixels it shows.
+	const QRect part = QRect(int(std::floor(source.left)),
+	    int(std::floor(source.top)), source.IntegerWidth() + 1,
+	    source.IntegerHeight() + 1)
+	                       .intersected(picture.rect());
+	const int width = destination.IntegerWidth() + 1;
+	const int height = destination.IntegerHeight() + 1;
+	if (source.IsValid() && destination.IsValid() && !part.isEmpty()
+	    && width < part.width() && height < part.height()) {
+		const QImage whole
+		    = part == picture.rect() ? picture : picture.copy(part);
+		QImage scaled = whole.scaled(
+		    width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+		if (!scaled.isNull()) {
+			picture = scaled;
+			source = BRect(0, 0, float(width - 1), float(height - 1));
+		}
+	}
 	_PostToPeer([picture, source, destination, options](ViewPeer* peer) {
 		peer->SetViewBitmap(picture, source, destination, options);
 	});
@@ -598,7 +466,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 	BRect visible;
 	BPoint origin;
 	if (bitmap == nullptr || !bitmap->IsValid()
-	    || !_TargetArea(&visible, &origin) || !CanStore(fBitmap->ColorSpace()))
+	    || !_TargetArea(&visible, &origin) || !BPrivate::CanStore(fBitmap->ColorSpace()))
 		return;
 
 	// 1. Pixel edges of both rectangles, the destination in the target's
@@ -625,7 +493,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 		return;
 
 	color_space space = fBitmap->ColorSpace();
-	QImage picture = SourceImage(*bitmap, HasAlpha(space));
+	QImage picture = ConvertedPixels::Of(*bitmap, BPrivate::HasAlpha(space));
 	if (picture.isNull())
 		return;
 	QRectF part(
@@ -635,7 +503,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 	//    first and convert the pixels that showed.
 	QImage canvas;
 	QPoint canvasOrigin(0, 0);
-	QImage::Format format = SameLayout(space);
+	QImage::Format format = BPrivate::SameLayout(space);
 	if (format != QImage::Format_Invalid) {
 		BRect bounds = fBitmap->Bounds();
 		canvas = QImage(static_cast<uchar*>(fBitmap->Bits()),
@@ -643,7 +511,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 		    fBitmap->BytesPerRow(), format);
 	} else {
 		canvas = QImage(shown.size(),
-		    HasAlpha(space) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+		    BPrivate::HasAlpha(space) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 		canvasOrigin = shown.topLeft();
 	}
 	if (canvas.isNull())
@@ -657,7 +525,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 		painter.drawImage(QRectF(target), picture, part);
 	}
 	if (format == QImage::Format_Invalid)
-		Store(canvas, shown, fBitmap);
+		BPrivate::Store(canvas, shown, fBitmap);
 }
 
 void BView::DrawBitmap(const BBitmap* bitmap, BRect destination)
@@ -930,7 +798,7 @@ void BView::_DrawToCanvas(const BBitmap* bitmap, BRect source,
 			// The common case of a finished frame: a plain copy of rows.
 			int sourceX = int(from.left) + (shown.left() - target.left());
 			int sourceY = int(from.top) + (shown.top() - target.top());
-			const uint8* bits = static_cast<const uint8*>(bitmap->Bits());
+			const uint8* bits = ConvertedPixels::Pixels(*bitmap);
 			size_t rowBytes = size_t(shown.width()) * 4;
 			for (int y = 0; y < shown.height(); y++) {
 				const uint8* row = bits
@@ -941,7 +809,7 @@ void BView::_DrawToCanvas(const BBitmap* bitmap, BRect source,
 				    row, rowBytes);
 			}
 		} else {
-			QImage picture = SourceImage(*bitmap, false);
+			QImage picture = ConvertedPixels::Of(*bitmap, false);
 			if (picture.isNull())
 				return;
 			QRectF part(from.left, from.top, from.right - from.left,

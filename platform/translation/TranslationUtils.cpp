@@ -1,5 +1,7 @@
 #include <TranslationUtils.h>
 
+#include "../interface/server/BitmapImage.h"
+
 #include <Bitmap.h>
 #include <DataIO.h>
 #include <Entry.h>
@@ -46,6 +48,10 @@ BBitmap* ToBitmap(const QImage& decoded)
 		memcpy(bits + size_t(y) * size_t(bitmap->BytesPerRow()),
 		    image.constScanLine(y), rowBytes);
 	}
+	// The decoded image is already what drawing reads from an opaque
+	// picture, so the first drawing need not convert the pixels again.
+	if (!alpha)
+		BPrivate::ConvertedPixels::Keep(*bitmap, image);
 	return bitmap;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -349,6 +350,48 @@ TEST(View, DrawBitmapIgnoresWhatItCannotDraw)
 	Target gray1(BRect(0, 0, 7, 0), B_GRAY1);
 	gray1.view->DrawBitmap(picture.get(), BRect(0, 0, 7, 0));
 	EXPECT_EQ(static_cast<const uint8*>(gray1.bitmap.Bits())[0], 0);
+}
+
+TEST(View, DrawBitmapSeesEveryChangeOfItsSource)
+{
+	// Drawing keeps what it read from a source between drawings; every way
+	// of changing the source's pixels shows in the next drawing.
+	const uint32 blue = kBlue;
+	struct Case {
+		const char* name;
+		std::function<void(BBitmap*)> change;
+	} cases[] = {
+	    {"written through Bits()",
+	        [](BBitmap* source) { static_cast<uint32*>(source->Bits())[0] = kBlue; }},
+	    {"SetBits", [&](BBitmap* source) { source->SetBits(&blue, 4, 0, B_RGB32); }},
+	    {"ImportBits",
+	        [&](BBitmap* source) {
+		        source->ImportBits(&blue, 4, B_ANY_BYTES_PER_ROW, 0, B_RGB32);
+	        }},
+	    {"drawn into",
+	        [](BBitmap* source) {
+		        BView* view = new BView(source->Bounds(), nullptr, 0, 0);
+		        source->AddChild(view);
+		        BBitmap dot(BRect(0, 0, 0, 0), B_RGB32);
+		        dot.SetBits(&kBlue, 4, 0, B_RGB32);
+		        view->DrawBitmap(&dot, BPoint(0, 0));
+		        source->RemoveChild(view);
+		        delete view;
+	        }},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		BBitmap source(BRect(0, 0, 1, 1), B_RGB32, true);
+		const uint32 red[] = {kRed, kRed, kRed, kRed};
+		source.SetBits(red, sizeof(red), 0, B_RGB32);
+		Target target(BRect(0, 0, 3, 3), B_RGB32);
+		target.view->DrawBitmap(&source, BRect(0, 0, 3, 3));
+		EXPECT_EQ(target.Word(0, 0), kRed);
+		c.change(&source);
+		target.view->DrawBitmap(&source, BRect(0, 0, 3, 3));
+		EXPECT_EQ(target.Word(0, 0), kBlue);
+		EXPECT_EQ(target.Word(3, 3), kRed);
+	}
 }
 
 TEST(View, DrawBitmapOnManyThreads)

@@ -2,6 +2,7 @@
 #include <DataIO.h>
 #include <Entry.h>
 #include <TranslationUtils.h>
+#include <View.h>
 
 #include "../TestThreads.h"
 
@@ -184,6 +185,29 @@ TEST_F(TranslationUtils, DecodesEachFormatFromStream)
 	ASSERT_NE(gif, nullptr);
 	EXPECT_EQ(gif->Bounds(), BRect(0, 0, 0, 0));
 	EXPECT_EQ(Color(*gif, 0, 0), 0xff0000u);
+}
+
+TEST_F(TranslationUtils, DecodedPicturesDrawAsTheirPixels)
+{
+	// An opaque picture comes decoded together with what drawing reads
+	// from it; that must hold the picture's own pixels.
+	for (const char* format : {"png", "jpeg", "ppm"}) {
+		SCOPED_TRACE(format);
+		std::unique_ptr<BBitmap> bitmap
+		    = FromBytes(Encode(TestImage(16), format));
+		ASSERT_NE(bitmap, nullptr);
+		BBitmap target(bitmap->Bounds(), B_RGB32, true);
+		BView* view = new BView(target.Bounds(), nullptr, 0, 0);
+		target.AddChild(view);
+		view->DrawBitmap(bitmap.get(), BPoint(0, 0));
+		const BRect bounds = bitmap->Bounds();
+		int wrong = 0;
+		for (int y = 0; y <= bounds.IntegerHeight(); y++) {
+			for (int x = 0; x <= bounds.IntegerWidth(); x++)
+				wrong += Color(target, x, y) != Color(*bitmap, x, y);
+		}
+		EXPECT_EQ(wrong, 0);
+	}
 }
 
 TEST_F(TranslationUtils, HandWrittenPpm)
