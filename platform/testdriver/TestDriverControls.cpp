@@ -135,6 +135,14 @@ status_t TypeInto(BTextControl* control, const char* text, bool commit)
 	});
 }
 
+status_t ClearField(BTextControl* control)
+{
+	return WithPeer(control, false, [](ViewPeer* peer) {
+		if (auto* textPeer = dynamic_cast<TextControlPeer*>(peer))
+			textPeer->Clear();
+	});
+}
+
 status_t LeaveField(BTextControl* control)
 {
 	return WithPeer(control, false, [](ViewPeer* peer) {

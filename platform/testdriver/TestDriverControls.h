@@ -38,6 +38,9 @@ status_t HoldSlider(BSlider* slider, bool hold);
 // Types the text at the end of the field, key by key, then presses Enter
 // when `commit` is set. A disabled field takes nothing.
 status_t TypeInto(BTextControl* control, const char* text, bool commit);
+// Selects the whole text of the field and deletes it, as a user does with
+// Ctrl+A and Backspace. A disabled field keeps its text.
+status_t ClearField(BTextControl* control);
 // The field of the control loses the keyboard focus.
 status_t LeaveField(BTextControl* control);
 

@@ -241,6 +241,25 @@ bool TextControlPeer::Type(const std::string& text, bool commit)
 	return true;
 }
 
+bool TextControlPeer::Clear()
+{
+	TextControlWidget* widget = Control();
+	if (widget == nullptr || !widget->Field()->isEnabled())
+		return false;
+	QLineEdit* field = widget->Field();
+	const struct {
+		int key;
+		Qt::KeyboardModifiers modifiers;
+	} keys[] = {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Backspace, Qt::NoModifier}};
+	for (const auto& k : keys) {
+		QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+		QApplication::sendEvent(field, &press);
+		QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers);
+		QApplication::sendEvent(field, &release);
+	}
+	return true;
+}
+
 bool TextControlPeer::LoseFocus()
 {
 	TextControlWidget* widget = Control();

@@ -49,6 +49,9 @@ public:
 	bool Type(const std::string& text, bool commit);
 	// The test driver's focus change: the field loses the focus.
 	bool LoseFocus();
+	// For the test driver: the user selects the whole text and deletes it,
+	// key by key. False, doing nothing, while the field is disabled.
+	bool Clear();
 
 	// The size of the label (if any) and of a field, in pixels.
 	static QSize Measure(const std::string& label, bool hasLabel);
