@@ -254,8 +254,14 @@ void MainWin::MessageReceived(BMessage* message)
 		_Open3DWindow();
 		break;
 	case kMsgUpdate:
-		CalcObjects();
-		UpdateViewWindow();
+		// Objects ask for this at every move of their sliders. A request
+		// with another one queued behind it would compute what that one
+		// computes again; skipping it keeps the picture with the hand
+		// when a recomputation takes longer than the moves come.
+		if (!IsMessageWaiting(kMsgUpdate)) {
+			CalcObjects();
+			UpdateViewWindow();
+		}
 		break;
 	case kMsgMorph:
 		// Each move shows the slider where it is when handled: a move with
