@@ -1,5 +1,7 @@
 #include "VTImageObject.h"
 
+#include "VTIO_ConfigView.h"
+
 #include <Alert.h>
 #include <Bitmap.h>
 #include <DataIO.h>
@@ -370,9 +372,8 @@ VTImageObject::~VTImageObject()
 
 BView* VTImageObject::CreateView()
 {
-	// The panel is a view of the interface kit's windows and is made with
-	// them; configView stays null until then.
-	return nullptr;
+	configView = new VTIO_ConfigView(this);
+	return configView;
 }
 
 bool VTImageObject::CanHandleType(const char* type)
@@ -396,7 +397,10 @@ void VTImageObject::Load(const char*, const void* data, unsigned long length)
 	}
 	delete image;
 	image = picture;
-	// Once the panel exists, its thumbnails and counts are refreshed here.
+	if (configView != nullptr) {
+		configView->UpdateImageViews();
+		configView->UpdateXYBoxes();
+	}
 }
 
 void VTImageObject::CalcSize(unsigned* x, unsigned* y)
@@ -454,11 +458,11 @@ void VTImageObject::CalcSize(unsigned* x, unsigned* y)
 		*y = down;
 }
 
-const char* VTImageObject::_FieldText(bool) const
+const char* VTImageObject::_FieldText(bool across) const
 {
-	// The number fields belong to the panel, which comes with the windows;
-	// without it there is no text, which counts 1.
-	return nullptr;
+	if (configView == nullptr)
+		return nullptr;
+	return across ? configView->XPointsText() : configView->YPointsText();
 }
 
 VTPoints* VTImageObject::Update(float)

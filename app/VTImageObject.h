@@ -14,6 +14,11 @@
 // choices live only in the panel's number fields; an object without a
 // panel counts 1 for them.
 //
+// The panel shows the counts even before there is a picture (after a
+// failed first load): a missing picture measures 0 by 0, so "32" and
+// "proportionnal" show 32 by 1 and "same as image" 0. Update() builds no
+// points without a picture, whatever the counts say.
+//
 // Grids of more than s_maxImagePoints points are refused: Update() shows
 // the loader's alert and gives an empty set, as it does when the memory
 // for a smaller grid cannot be had. A picture one pixel wide or tall
@@ -26,7 +31,7 @@
 #include <SupportDefs.h>
 
 class BBitmap;
-// The object's settings panel; it comes with the interface kit's windows.
+// The object's settings panel, which writes the setting fields.
 class VTIO_ConfigView;
 
 // The largest grid that Update() builds, 2^26 points. Every picture that
@@ -43,15 +48,16 @@ public:
 	// A new set of the grid's points, or an empty set without a main
 	// picture. The argument is not used.
 	VTPoints* Update(float value) override;
-	// The panel arrives with the windows of the interface kit; until then
-	// the object has none and returns null.
+	// A new settings panel for the object, which the caller's window owns;
+	// the object remembers it in configView until it goes.
 	BView* CreateView() override;
 	// True for every type whose supertype is "image", such as image/png;
 	// the bare supertype and other types are refused.
 	bool CanHandleType(const char* type) override;
 	// Decodes the bytes, in any format the platform reads, into the new
-	// main picture. On failure it says so in an alert and keeps the old
-	// picture. The type is not used; the bytes stay the caller's.
+	// main picture, and shows it in the panel's thumbnail and counts. On
+	// failure it says so in an alert and keeps the old picture. The type
+	// is not used; the bytes stay the caller's.
 	void Load(
 	    const char* type, const void* data, unsigned long length) override;
 

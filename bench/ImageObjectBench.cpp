@@ -6,45 +6,39 @@
 // of the picture onto the grid, which is measured on its own as the floor,
 // and the object's one pass that turns the grid into points. The default
 // 32-point grid and a height picture are measured beside it.
+//
+// "New Image" with the photograph as a JPEG file, as the settings panel
+// handles the chosen file (reading, decoding, the thumbnail and the
+// counts), must stay within 1.3 times the decoding alone.
 #include <VTImageObject.h>
+
+#include "Photograph.h"
 
 #include <Bitmap.h>
 #include <GraphicsDefs.h>
 #include <Rect.h>
+#include <DataIO.h>
+#include <Entry.h>
+#include <Message.h>
+#include <TranslationUtils.h>
+#include <VTIO_ConfigView.h>
 #include <VTPoints.h>
 #include <View.h>
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
-
-const int s_width = 4000;
-const int s_height = 3000;
-
-// A picture of smooth colour ramps with noise, so that neither the scaler
-// nor the colour conversion sees a uniform field.
-BBitmap* Photograph(unsigned seed)
-{
-	BBitmap* picture
-	    = new BBitmap(BRect(0, 0, s_width - 1, s_height - 1), B_RGB32);
-	std::mt19937 random(seed);
-	uint8* bits = static_cast<uint8*>(picture->Bits());
-	for (int r = 0; r < s_height; r++) {
-		uint8* pixel = bits + size_t(r) * size_t(picture->BytesPerRow());
-		for (int c = 0; c < s_width; c++, pixel += 4) {
-			const uint32_t noise = random();
-			pixel[0] = uint8(c * 255 / s_width + (noise & 15));
-			pixel[1] = uint8(r * 255 / s_height + ((noise >> 4) & 15));
-			pixel[2] = uint8((c + r) / 28 + ((noise >> 8) & 15));
-			pixel[3] = 255;
-		}
-	}
-	return picture;
-}
 
 void RunUpdate(benchmark::State& state, VTImageObject& object)
 {
@@ -105,6 +99,49 @@ void BM_ScaleOntoGrid(benchmark::State& state)
 }
 BENCHMARK(BM_ScaleOntoGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+// The photograph as a JPEG file of the usual quality, written once.
+const std::filesystem::path& PhotographFile()
+{
+	static const std::filesystem::path path = [] {
+		std::unique_ptr<BBitmap> picture(Photograph(1));
+		const QImage image(static_cast<const uchar*>(picture->Bits()), s_width,
+		    s_height, picture->BytesPerRow(), QImage::Format_RGB32);
+		const std::filesystem::path file
+		    = std::filesystem::temp_directory_path() / "vtl-bench-photograph.jpg";
+		image.save(QString::fromStdString(file.string()), "JPEG", 90);
+		return file;
+	}();
+	return path;
+}
 
-BENCHMARK_MAIN();
+void BM_NewImage(benchmark::State& state)
+{
+	VTImageObject object;
+	std::unique_ptr<BView> panel(object.CreateView());
+	entry_ref ref;
+	BEntry(PhotographFile().c_str()).GetRef(&ref);
+	BMessage chosen(kMsgImageChosen);
+	chosen.AddRef("refs", &ref);
+	for (auto _ : state)
+		panel->MessageReceived(&chosen);
+	if (object.image == nullptr)
+		state.SkipWithError("the photograph did not load");
+}
+BENCHMARK(BM_NewImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: decoding the same bytes, already in memory.
+void BM_NewImageFloor_Decode(benchmark::State& state)
+{
+	std::ifstream in(PhotographFile(), std::ios::binary);
+	const std::string bytes(std::istreambuf_iterator<char>(in), {});
+	for (auto _ : state) {
+		BMemoryIO stream(bytes.data(), bytes.size());
+		std::unique_ptr<BBitmap> picture(BTranslationUtils::GetBitmap(&stream));
+		benchmark::DoNotOptimize(picture.get());
+	}
+}
+BENCHMARK(BM_NewImageFloor_Decode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

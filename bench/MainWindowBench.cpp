@@ -6,9 +6,17 @@
 //   - a text file of 1,000,000 points chosen for slot 1, from the 'MlFi'
 //     message to the set for the 3D window (reading the file, parsing it,
 //     the object's set and the shown set), against the text reader alone
-//     on the same bytes; goal within 1.5x.
+//     on the same bytes; goal within 1.5x;
+//   - a move of the image panel's amplitude slider, for a photograph with
+//     a height picture beside a set of 100,000 points: the recomputation
+//     it asks for (the image object's set, the other object's, and the
+//     morph for the 3D window); goal well under a frame (16 ms) at the
+//     default grid. The same at "same as image" says how long the hand
+//     waits there, between the moves that are coalesced.
 // The window runs without a display, as a model: the work is the same.
 #include "Mainwin.h"
+#include "Photograph.h"
+#include "VTImageObject.h"
 #include "VTTextObject.h"
 
 #include <Autolock.h>
@@ -36,6 +44,11 @@ struct MainWinTester {
 		delete w->_SetToShow();
 	}
 	static BSlider* Slider(MainWin* w) { return w->fSlider; }
+	static void Recompute(MainWin* w)
+	{
+		w->CalcObjects();
+		delete w->_SetToShow();
+	}
 };
 
 namespace {
@@ -90,6 +103,43 @@ void BM_SliderMoveFloor_Morphing(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_SliderMoveFloor_Morphing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One amplitude move: the panel sets the amplitude, and the window does
+// what the object's notification asks for.
+void AmplitudeMoves(benchmark::State& state, bool sameAsImage)
+{
+	MainWin* window = Window();
+	BAutolock lock(window);
+	VTImageObject* object = new VTImageObject;
+	object->image = Photograph(1);
+	object->heightImage = Photograph(2);
+	if (sameAsImage) {
+		object->xPointsMode = 1;
+		object->yPointsMode = 2;
+	}
+	window->InstallObject(1, object);
+	window->InstallObject(2, new FixedObject(100000));
+	MainWinTester::Slider(window)->SetValue(500);
+	int move = 0;
+	for (auto _ : state) {
+		object->heightAmplitude = float(move++ % 1000) / 1000;
+		MainWinTester::Recompute(window);
+	}
+}
+
+void BM_AmplitudeMove(benchmark::State& state)
+{
+	AmplitudeMoves(state, false);
+}
+BENCHMARK(BM_AmplitudeMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AmplitudeMoveSameAsImage(benchmark::State& state)
+{
+	AmplitudeMoves(state, true);
+}
+BENCHMARK(BM_AmplitudeMoveSameAsImage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -5,15 +5,19 @@
 //
 // It loads the torus sample into slot 1, opens the 3D window, saves what
 // the window shows and compares it with the sample, loads a picture into
-// slot 2, drags the morph slider, looks at the about box, moves the main
+// slot 2, gives it a height picture through its panel and drags the
+// panel's amplitude slider, drags the morph slider, looks at the about
+// box, moves the main
 // window, quits, starts again and finds the window where it was left. The
 // main window, the 3D window and the about box are kept as screenshots in
 // OUTPUT_FOLDER. Each step is reported on standard output; the first that
 // fails ends the program with status 1.
 #include "Mainwin.h"
 #include "RunningToolkit.h"
+#include "VTIO_ConfigView.h"
 
 #include <AppDefs.h>
+#include <Button.h>
 #include <Autolock.h>
 #include <FilePanel.h>
 #include <Messenger.h>
@@ -49,6 +53,11 @@ struct MainWinTester {
 		BAutolock lock(w);
 		return w->fSlider;
 	}
+	static BView* Panel(MainWin* w, int slot)
+	{
+		BAutolock lock(w);
+		return w->fPanels[slot - 1];
+	}
 	static uint32 Count(MainWin* w, int slot)
 	{
 		BAutolock lock(w);
@@ -56,6 +65,12 @@ struct MainWinTester {
 		           ? w->fPoints[slot - 1]->CountPoints()
 		           : 0;
 	}
+};
+
+// The image panel's controls that the check works.
+struct VTIO_ConfigViewTester {
+	static BButton* NewHeight(VTIO_ConfigView* panel) { return panel->fNewHeight; }
+	static BSlider* Amplitude(VTIO_ConfigView* panel) { return panel->fAmplitude; }
 };
 
 namespace {
@@ -160,6 +175,26 @@ int main(int argc, char** argv)
 		    || MainWinTester::Count(main, 2) == 0)
 			return Fail("the picture did not load into slot 2");
 		Step("the picture is in slot 2");
+
+		VTIO_ConfigView* panel
+		    = dynamic_cast<VTIO_ConfigView*>(MainWinTester::Panel(main, 2));
+		if (panel == nullptr)
+			return Fail("the picture's slot shows no image panel");
+		if (driver::ClickControl(VTIO_ConfigViewTester::NewHeight(panel)) != B_OK
+		    || !vttest::Eventually([] { return driver::PanelShowing(g_FilePanel); })
+		    || driver::ChooseFile(g_FilePanel, (samples / "dome.ppm").c_str())
+		           != B_OK
+		    || !driver::WaitIdle(main))
+			return Fail("the height picture did not load");
+		if (driver::DragSlider(VTIO_ConfigViewTester::Amplitude(panel), {800, 600})
+		        != B_OK
+		    || !driver::WaitIdle(main))
+			return Fail("the amplitude slider did not move");
+		Step("the picture has a height picture, at amplitude 0.6");
+		const std::string desktop = "import -window root '"
+		                            + (output / "toolkit-desktop.png").string() + "'";
+		if (std::system(desktop.c_str()) != 0)
+			std::printf("note: no screenshot of the whole display\n");
 
 		if (driver::DragSlider(MainWinTester::Slider(main), {100, 300, 450})
 		        != B_OK

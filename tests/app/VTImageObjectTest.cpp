@@ -267,7 +267,6 @@ TEST(VTImageObject, StartsEmptyWithDefaultSettings)
 	EXPECT_EQ(object.order, 0);
 	EXPECT_EQ(object.plane, 0);
 	EXPECT_EQ(object.configView, nullptr);
-	EXPECT_EQ(object.CreateView(), nullptr);
 
 	AlertLog log;
 	std::unique_ptr<VTPoints> points = Build(object);
