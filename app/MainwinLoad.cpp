@@ -194,8 +194,9 @@ void MainWin::_LayOutPanels()
 		    = first != nullptr ? first->Frame().bottom + 1 : fFirstPanelTop;
 		second->MoveTo(0, top);
 		width = std::max(width, second->Bounds().Width());
-		height = first != nullptr ? height + second->Frame().Height()
-		                          : second->Frame().bottom;
+		// Down to the second panel's last row: the first panel's bottom
+		// plus the second's height alone would leave that row outside.
+		height = second->Frame().bottom;
 	}
 	ResizeTo(width, height);
 }

@@ -220,7 +220,8 @@ TEST_F(MainWinTest, SlotTwoRevealsTheSliderAndTheWindowFitsBothPanels)
 	const BRect second = tester.PanelFrame(2);
 	EXPECT_EQ(second.top, first.bottom + 1);
 	EXPECT_EQ(fWindow->Bounds().Width(), 500.0f);
-	EXPECT_EQ(fWindow->Bounds().Height(), first.bottom + second.Height());
+	// Every row of both panels shows, the second's border included.
+	EXPECT_EQ(fWindow->Bounds().Height(), second.bottom);
 }
 
 TEST_F(MainWinTest, SlotTwoAloneTakesThePlaceUnderTheControls)
