@@ -135,6 +135,28 @@ bool WaitIdle(BWindow* window, bigtime_t timeout)
 	return false;
 }
 
+std::vector<BWindow*> ShownWindows()
+{
+	std::vector<BWindow*> windows;
+	DisplayServer* server = DisplayServer::Get();
+	if (server == nullptr)
+		return windows;
+	std::vector<BMessenger> targets;
+	server->Call([&targets] {
+		for (WindowPeer* peer : WindowPeer::All()) {
+			if (peer->IsShown())
+				targets.push_back(peer->Target());
+		}
+	});
+	for (const BMessenger& target : targets) {
+		BLooper* looper = nullptr;
+		target.Target(&looper);
+		if (BWindow* window = dynamic_cast<BWindow*>(looper))
+			windows.push_back(window);
+	}
+	return windows;
+}
+
 bool WaitIdle(bigtime_t timeout)
 {
 	DisplayServer* server = DisplayServer::Get();

@@ -14,6 +14,7 @@
 #include <SupportDefs.h>
 
 #include <string>
+#include <vector>
 
 class BView;
 class BWindow;
@@ -52,6 +53,10 @@ status_t UserResize(BWindow* window, float width, float height);
 status_t UserMove(BWindow* window, BPoint where);
 // The user presses the window's close button.
 status_t UserClose(BWindow* window);
+
+// The windows of this program that the display shows, oldest first, for
+// a test that did not make them itself. A window may quit right after.
+std::vector<BWindow*> ShownWindows();
 
 // What the display shows: whether the peer widget is visible, its
 // geometry in screen or parent coordinates (inclusive edges), and the

@@ -154,24 +154,24 @@ VTPoints SpiralGalaxy()
 	Builder b;
 	for (unsigned i = 0; i < count; i++) {
 		if (i < bulge) {
-			const float x = 0.12f * scatter(random);
-			const float y = 0.06f * scatter(random);
-			const float z = 0.12f * scatter(random);
+			const float x = 0.09f * scatter(random);
+			const float y = 0.05f * scatter(random);
+			const float z = 0.09f * scatter(random);
 			b.Point(x, y, z, 1.0f, 0.85f, 0.5f);
 			continue;
 		}
 		const float t = along(random);
 		const float arm = float(i % 2) * kPi;
-		const float radius = 0.1f + 0.9f * t;
-		const float angle = arm + 3.0f * kPi * t;
-		const float spread = 0.04f + 0.06f * t;
+		const float radius = 0.15f + 0.85f * t;
+		const float angle = arm + 2.5f * kPi * t;
+		const float spread = 0.015f + 0.035f * t;
 		const float x = radius * std::cos(angle) + spread * scatter(random);
 		const float z = radius * std::sin(angle) + spread * scatter(random);
 		const float y = 0.02f * scatter(random);
 		b.Point(x, y, z, 0.5f + 0.3f * (1 - t), 0.6f + 0.2f * (1 - t), 1.0f);
 	}
 	VTPoints galaxy = b.Set();
-	galaxy.Transform(VTMatrix::RotateX(0.5f));
+	galaxy.Transform(VTMatrix::RotateX(0.9f));
 	return galaxy;
 }
 
