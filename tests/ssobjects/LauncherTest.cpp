@@ -212,10 +212,11 @@ protected:
 		set["LD_PRELOAD"] = VTL_LAUNCH_PROBE;
 		set["VTL_PROBE_REPORT"] = (fRoot / "report.txt").string();
 		// A sanitizer's runtime would rather come first; the probe is
-		// built with the same one.
+		// built with the same one. The launched toolkit keeps its window's
+		// objects until the process ends, by design.
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		set["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "")
-		                      + ":verify_asan_link_order=0";
+		                      + ":verify_asan_link_order=0:detect_leaks=0";
 		for (const auto& [name, value] : extra)
 			set[name] = value;
 		Child launcher(program, set, Unset(true), fRoot / "errors.txt");
@@ -283,7 +284,7 @@ TEST_F(ScreenSaverLauncher, EachWayOfNotReachingTheToolkitSaysWhyAndEnds)
 	    {"a toolkit that is no program",
 	        [&] { FakeToolkit("not a program at all\n"); }, "Can't load the toolkit"},
 	    {"a loadable toolkit without the entry",
-	        [&] { FakeToolkit(ReadAll(VTL_ADD_ON_WITHOUT_LAUNCH)); },
+	        [&] { FakeToolkit(ReadAll(VTL_IMAGE_WITHOUT_LAUNCH)); },
 	        "Can't launch the toolkit"},
 	};
 	for (const auto& c : cases) {
