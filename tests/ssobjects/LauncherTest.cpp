@@ -55,7 +55,8 @@ std::string ReadAll(const fs::path& path)
 class Child {
 public:
 	Child(const std::string& program, std::map<std::string, std::string> set,
-	    const std::vector<std::string>& unset, const fs::path& errors)
+	    const std::vector<std::string>& unset, const fs::path& errors,
+	    std::vector<std::string> arguments = {})
 	{
 		std::vector<std::string> variables;
 		for (char** v = environ; *v != nullptr; v++) {
@@ -74,13 +75,16 @@ public:
 			envp.push_back(v.data());
 		envp.push_back(nullptr);
 		std::string path = program;
-		char* argv[] = {path.data(), nullptr};
+		std::vector<char*> argv = {path.data()};
+		for (std::string& argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(
 		    &actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		EXPECT_EQ(posix_spawn(&fPid, path.c_str(), &actions, nullptr, argv,
-		              envp.data()),
+		EXPECT_EQ(posix_spawn(&fPid, path.c_str(), &actions, nullptr,
+		              argv.data(), envp.data()),
 		    0);
 		posix_spawn_file_actions_destroy(&actions);
 	}
@@ -358,4 +362,21 @@ TEST_F(ScreenSaverLauncher, OnARealDisplayItShowsPicksAndSavesAnObject)
 	}
 	EXPECT_EQ(count, galaxy->CountPoints());
 	EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(ScreenSaverLauncher, TheSampleModuleGoesWhereNoneIsAndNeverOverOne)
+{
+	const fs::path place = fRoot / "data" / "vantrel-toolkit" / "add-ons"
+	                       / "Screen Savers" / "Vantrel";
+	auto install = [&] {
+		Child tool(VTL_MODULE_TOOL, Session(false), Unset(false),
+		    fRoot / "errors.txt", {"--install", VTL_SAMPLE_MODULE});
+		return tool.Wait();
+	};
+	EXPECT_EQ(install(), 0);
+	EXPECT_EQ(ReadAll(place), ReadAll(VTL_SAMPLE_MODULE));
+	// The user's own module stays as it is.
+	std::ofstream(place, std::ios::binary) << "the user's module";
+	EXPECT_EQ(install(), 0);
+	EXPECT_EQ(ReadAll(place), "the user's module");
 }

@@ -2,9 +2,12 @@
 // screen-saver objects add-on, its tests and new users:
 //
 //   vtlssmodule FILE              writes the module to FILE
+//   vtlssmodule --small FILE      the same objects with a few points each,
+//                                 a seed for the module reader's fuzzer
 //   vtlssmodule --install MODULE  copies MODULE to the module's place in
 //                                 the user's add-ons folder, unless a file
-//                                 is there already, and says what it did
+//                                 is there already, and says so when it
+//                                 does
 //
 // The module holds 'ULNG' id 0 (the number of objects) and 'RAWT' id 0
 // (the archive: one B_FLOAT_TYPE field of x, y, z floats per object, named
@@ -175,12 +178,20 @@ VTPoints SpiralGalaxy()
 	return galaxy;
 }
 
-int Write(const char* file)
+// The first `keep` points of the set, or all of them for 0.
+VTPoints Few(const VTPoints& points, unsigned keep)
+{
+	if (keep == 0 || keep >= points.CountPoints())
+		return points;
+	return VTPoints(keep, points.Coords(), points.Colors());
+}
+
+int Write(const char* file, unsigned keep)
 {
 	const std::vector<std::pair<const char*, VTPoints>> objects = {
-	    {"Sphere", Sphere()}, {"Torus", Torus()},
-	    {"Double helix", DoubleHelix()}, {"Cube", Cube()},
-	    {"Spiral galaxy", SpiralGalaxy()}};
+	    {"Sphere", Few(Sphere(), keep)}, {"Torus", Few(Torus(), keep)},
+	    {"Double helix", Few(DoubleHelix(), keep)}, {"Cube", Few(Cube(), keep)},
+	    {"Spiral galaxy", Few(SpiralGalaxy(), keep)}};
 	BMessage archive('VTSS');
 	for (const auto& [name, points] : objects) {
 		const unsigned n = points.CountPoints();
@@ -220,10 +231,8 @@ int Install(const char* module)
 		std::fprintf(stderr, "vtlssmodule: no add-ons folder for this user\n");
 		return 1;
 	}
-	if (BEntry(place.Path()).Exists()) {
-		std::printf("The screen-saver module is at %s.\n", place.Path());
+	if (BEntry(place.Path()).Exists())
 		return 0;
-	}
 	BPath folder;
 	BFile in(module, B_READ_ONLY);
 	off_t size = 0;
@@ -253,11 +262,14 @@ int Install(const char* module)
 
 int main(int argc, char** argv)
 {
-	if (argc == 2 && std::strcmp(argv[1], "--install") != 0)
-		return Write(argv[1]);
+	if (argc == 2 && argv[1][0] != '-')
+		return Write(argv[1], 0);
+	if (argc == 3 && std::strcmp(argv[1], "--small") == 0)
+		return Write(argv[2], 3);
 	if (argc == 3 && std::strcmp(argv[1], "--install") == 0)
 		return Install(argv[2]);
 	std::fprintf(stderr,
-	    "usage: vtlssmodule FILE\n       vtlssmodule --install MODULE\n");
+	    "usage: vtlssmodule FILE\n       vtlssmodule --small FILE\n"
+	    "       vtlssmodule --install MODULE\n");
 	return 2;
 }
