@@ -23,6 +23,7 @@ std::string s_module;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	s_module = "/tmp/vtl-ssmodule-fuzz-" + std::to_string(getpid());
+	std::atexit([] { unlink(s_module.c_str()); });
 	return 0;
 }
 
