@@ -23,8 +23,24 @@
 //   mute WHAT        never answer 'Open' or the property WHAT
 // It quits on B_QUIT_REQUESTED, and on its own after a while without a
 // message, so a failed test never leaves it behind.
+//
+// At start it loads the plug-ins in its "Add-ons" folder as the browser
+// does: each file is loaded as an image, taken when it exports QBVersion,
+// QBVLastCompatible, projectName and InstantiateProject and its versions
+// span the browser's own (0x0102), and its project is made, finds its home
+// and builds its tree ("Plugin <name>" in the record; other files are
+// left alone).
+// Once a plug-in is loaded, the browser knows only the documentation of
+// the loaded plug-ins, and sets an "Index" only to a branch of that
+// documentation's tree and a "Topic" only to a link below the index, or
+// refuses with B_ERROR ("Refused <property> <data>" in the record).
+// Without any plug-in it knows the name of "known",
+// and takes any index and topic.
 #include <AppDefs.h>
 #include <Application.h>
+#include <HTMLProject.h>
+#include <QuorbelLink.h>
+#include <image.h>
 #include <Handler.h>
 #include <Looper.h>
 #include <Message.h>
@@ -32,7 +48,10 @@
 
 #include "../support/IdleWatchdog.h"
 
+#include <dirent.h>
+
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -61,6 +80,30 @@ std::string OwnFolder()
 		return ".";
 	std::string text(path, static_cast<size_t>(length));
 	return text.substr(0, text.rfind('/'));
+}
+
+// The version of the plug-in interface this browser speaks.
+const int16 kInterfaceVersion = 0x0102;
+
+typedef HTMLProject* (*InstantiateFunc)(BMessage*);
+
+// A loaded plug-in and the project it made, with its tree built.
+struct Plugin {
+	std::string name;
+	std::unique_ptr<HTMLProject> project;
+};
+
+// The link of that name at any depth below `link`, or null.
+const QuorbelLink* FindBelow(const QuorbelLink* link, const std::string& name)
+{
+	for (int32 i = 0; link != nullptr && i < link->CountChildren(); i++) {
+		const QuorbelLink* child = link->ChildAt(i);
+		if (child->Name() == name)
+			return child;
+		if (const QuorbelLink* found = FindBelow(child, name))
+			return found;
+	}
+	return nullptr;
 }
 
 struct Config {
@@ -121,6 +164,51 @@ private:
 	std::string fPath;
 };
 
+std::vector<Plugin> LoadPlugins(const std::string& folder, const Recorder& recorder)
+{
+	std::vector<Plugin> plugins;
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return plugins;
+	while (dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		const std::string file = entry->d_name;
+		const image_id image = load_add_on((folder + "/" + file).c_str());
+		void* version = nullptr;
+		void* compatible = nullptr;
+		void* name = nullptr;
+		void* instantiate = nullptr;
+		if (image < 0
+		    || get_image_symbol(image, "QBVersion", B_SYMBOL_TYPE_DATA, &version) != B_OK
+		    || get_image_symbol(image, "QBVLastCompatible", B_SYMBOL_TYPE_DATA,
+		           &compatible)
+		           != B_OK
+		    || get_image_symbol(image, "projectName", B_SYMBOL_TYPE_DATA, &name) != B_OK
+		    || get_image_symbol(image, "InstantiateProject", B_SYMBOL_TYPE_TEXT,
+		           &instantiate)
+		           != B_OK
+		    || *static_cast<const int16*>(compatible) > kInterfaceVersion
+		    || *static_cast<const int16*>(version) < kInterfaceVersion) {
+			if (image >= 0)
+				unload_add_on(image);
+			continue;
+		}
+		// The image stays loaded while the browser runs.
+		Plugin plugin;
+		plugin.name = *static_cast<const char* const*>(name);
+		plugin.project.reset(reinterpret_cast<InstantiateFunc>(instantiate)(nullptr));
+		if (plugin.project == nullptr)
+			continue;
+		plugin.project->FindHome();
+		plugin.project->Update(nullptr);
+		recorder.Add("Plugin " + plugin.name);
+		plugins.push_back(std::move(plugin));
+	}
+	closedir(dir);
+	return plugins;
+}
+
 // The handler of the toolkit's documentation.
 class Documentation : public BHandler {
 public:
@@ -129,6 +217,9 @@ public:
 	      fBook(config.book)
 	{
 	}
+
+	// The tree to check indexes and topics against; null takes any.
+	void SetTree(const QuorbelLink* root) { fTree = root; }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -170,6 +261,17 @@ public:
 			return;
 		}
 		bool refused = fConfig.refused.count(name) != 0;
+		if (!refused && fTree != nullptr && (name == "Index" || name == "Topic")) {
+			if (name == "Index") {
+				fIndex = fTree->FindChild(data.c_str());
+				refused = fIndex == nullptr;
+			} else {
+				refused = FindBelow(fIndex != nullptr ? fIndex : fTree, data)
+				          == nullptr;
+			}
+			if (refused)
+				fRecorder.Add("Refused " + name + " " + data);
+		}
 		if (!refused && name == "Book")
 			fBook = data;
 		BMessage reply('RPLY');
@@ -182,6 +284,8 @@ private:
 	const Config& fConfig;
 	const Recorder& fRecorder;
 	std::string fBook;
+	const QuorbelLink* fTree = nullptr;
+	const QuorbelLink* fIndex = nullptr;
 	std::vector<std::unique_ptr<BMessage>> fHeld;
 };
 
@@ -195,6 +299,7 @@ public:
 	void ReadyToRun() override
 	{
 		fRecorder.Add("Ready");
+		fPlugins = LoadPlugins(OwnFolder() + "/Add-ons", fRecorder);
 		fDocumentation = new Documentation(fConfig, fRecorder);
 		if (Lock()) {
 			AddHandler(fDocumentation);
@@ -232,10 +337,17 @@ public:
 				fHeld.emplace_back(DetachCurrentMessage());
 				break;
 			}
-			if (fConfig.known != name) {
+			const Plugin* plugin = nullptr;
+			for (const Plugin& p : fPlugins) {
+				if (p.name == name)
+					plugin = &p;
+			}
+			if (fPlugins.empty() ? fConfig.known != name : plugin == nullptr) {
 				message->SendReply('NONE');
 				break;
 			}
+			fDocumentation->SetTree(
+			    plugin != nullptr ? plugin->project->rootLink : nullptr);
 			BMessage reply('RPLY');
 			if (!fConfig.noMessenger)
 				reply.AddMessenger("Messenger", BMessenger(fDocumentation));
@@ -252,6 +364,7 @@ private:
 	const Config& fConfig;
 	const Recorder& fRecorder;
 	Documentation* fDocumentation = nullptr;
+	std::vector<Plugin> fPlugins;
 	std::vector<std::unique_ptr<BMessage>> fHeld;
 };
 
