@@ -33,6 +33,12 @@ const bigtime_t s_framePause = 16000;
 const bigtime_t s_lockSlice = 50000;
 // A release after holding still this long leaves the cloud still.
 const bigtime_t s_flickWindow = 500000;
+// The zoom: a fifth per wheel notch, between an eighth and sixteen times
+// the fitted size. An arrow key turns the cloud by 5 degrees.
+const float s_zoomStep = 1.2f;
+const float s_minZoom = 0.125f;
+const float s_maxZoom = 16.0f;
+const float s_keyTurn = 0.0872665f;
 const float s_eyeDistance = -1000.0f;
 // Sets from this size on are turned and projected by a helper thread while
 // the frame is drawn. Below it the work takes less than a helper costs to
@@ -58,8 +64,67 @@ VTLView::~VTLView()
 {
 }
 
+void VTLView::AttachedToWindow()
+{
+	// The window's only input view takes the keys.
+	MakeFocus(true);
+	BView::AttachedToWindow();
+}
+
+void VTLView::MessageReceived(BMessage* message)
+{
+	if (message->what != B_MOUSE_WHEEL_CHANGED) {
+		BView::MessageReceived(message);
+		return;
+	}
+	float notches = 0.0f;
+	float pinch = 0.0f;
+	if (message->FindFloat("be:wheel_delta_y", &notches) == B_OK && notches != 0)
+		fWindow->_Zoom(std::pow(s_zoomStep, -notches));
+	else if (message->FindFloat("be:pinch", &pinch) == B_OK && pinch > -1.0f)
+		fWindow->_Zoom(1.0f + pinch);
+}
+
+void VTLView::KeyDown(const char* bytes, int32 numBytes)
+{
+	if (numBytes != 1) {
+		BView::KeyDown(bytes, numBytes);
+		return;
+	}
+	switch (bytes[0]) {
+	case B_HOME:
+		fWindow->_ResetView();
+		break;
+	case B_LEFT_ARROW:
+		fWindow->_Turn(0.0f, -s_keyTurn);
+		break;
+	case B_RIGHT_ARROW:
+		fWindow->_Turn(0.0f, s_keyTurn);
+		break;
+	case B_UP_ARROW:
+		fWindow->_Turn(-s_keyTurn, 0.0f);
+		break;
+	case B_DOWN_ARROW:
+		fWindow->_Turn(s_keyTurn, 0.0f);
+		break;
+	default:
+		BView::KeyDown(bytes, numBytes);
+		break;
+	}
+}
+
 void VTLView::MouseDown(BPoint where)
 {
+	int32 clicks = 1;
+	if (Window() != nullptr && Window()->CurrentMessage() != nullptr)
+		Window()->CurrentMessage()->FindInt32("clicks", &clicks);
+	if (clicks == 2) {
+		// A double click puts the view back; the second press starts no
+		// drag, so the first spin goes on.
+		fDragging = false;
+		fWindow->_ResetView();
+		return;
+	}
 	SetMouseEventMask(B_POINTER_EVENTS);
 	{
 		BAutolock lock(fWindow->fPointsLock);
@@ -129,7 +194,8 @@ ViewWindow::ViewWindow(BRect frame)
       fBufferLock("buffer lock"), fCurrent(nullptr), fPointsLock("points lock"),
       fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
       fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
-      fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fView(nullptr),
+      fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f),
+      fView(nullptr),
       fStatus(nullptr), fChangeSemaphore(-1), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
@@ -436,6 +502,9 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 		next.matrix *= VTMatrix::RotateY(fAngleY);
 		next.matrix *= VTMatrix::RotateX(fAngleX);
 		next.matrix *= VTMatrix::Scale(0.75f * float(fRecord.radius));
+		// The zoom scales the picture, not the depth, so the perspective
+		// stays that of the fitted cloud.
+		next.matrix *= VTMatrix::Scale(fZoom, fZoom, 1.0f);
 		// 5, the copy: NewPoints() frees the set it replaces, so the set is
 		// read only under the lock.
 		next.transformed = new VTPoints(*fCurrent);
@@ -506,6 +575,37 @@ float ViewWindow::_TurningRadius() const
 {
 	// At least one pixel: a drag divides by it.
 	return std::max(1.0f, float(fRecord.radius));
+}
+
+void ViewWindow::_Zoom(float factor)
+{
+	if (!std::isfinite(factor) || factor <= 0.0f)
+		return;
+	BAutolock lock(fPointsLock);
+	fZoom = std::clamp(fZoom * factor, s_minZoom, s_maxZoom);
+}
+
+void ViewWindow::_Turn(float angleX, float angleY)
+{
+	BAutolock lock(fPointsLock);
+	// The turn comes after the angles the cloud has now, as a drag's would.
+	fBase *= VTMatrix::RotateY(fAngleY);
+	fBase *= VTMatrix::RotateX(fAngleX);
+	fAngleX = 0.0f;
+	fAngleY = 0.0f;
+	fBase *= VTMatrix::RotateY(angleY);
+	fBase *= VTMatrix::RotateX(angleX);
+}
+
+void ViewWindow::_ResetView()
+{
+	BAutolock lock(fPointsLock);
+	fBase = VTMatrix();
+	fAngleX = 0.0f;
+	fAngleY = 0.0f;
+	fSpeedX = s_startSpeedX;
+	fSpeedY = s_startSpeedY;
+	fZoom = 1.0f;
 }
 
 bigtime_t ViewWindow::_Now() const

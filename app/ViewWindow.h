@@ -54,15 +54,24 @@ struct ViewWindowTester;
 // pixel) and turns the cloud with the mouse. A drag across one radius turns
 // it by one radian; releasing the button while moving leaves it spinning at
 // half the angular rate of the last movement.
+//
+// Beyond that, as viewers of point clouds do: the wheel (or a pinch)
+// zooms the picture about its centre, each notch by a fifth, between an
+// eighth and sixteen times the fitted size; the arrow keys turn the cloud
+// by small steps; a double click or the Home key puts the view back as it
+// started (no turn, the first spin, no zoom).
 class VTLView : public BView {
 public:
 	VTLView(BRect frame, ViewWindow* window);
 	virtual ~VTLView();
 
+	virtual void AttachedToWindow();
+	virtual void MessageReceived(BMessage* message);
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(
 	    BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
 
 private:
 	friend struct ViewWindowTester;
@@ -140,6 +149,12 @@ private:
 	bigtime_t _Now() const;
 	// The radius a drag turns the cloud by; read with the window locked.
 	float _TurningRadius() const;
+	// The zoom times `factor`, within its limits.
+	void _Zoom(float factor);
+	// Turns the base by the angles about X and Y.
+	void _Turn(float angleX, float angleY);
+	// No turn, the first spin, no zoom.
+	void _ResetView();
 
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fConnected;
@@ -157,6 +172,8 @@ private:
 	BScreen fScreen;
 	BBitmap* fBitmap;
 	VTMatrix fBase;
+	// The picture's scale over the fitted size; guarded like the angles.
+	float fZoom;
 	VTLView* fView;
 	BStringView* fStatus;
 	sem_id fChangeSemaphore;

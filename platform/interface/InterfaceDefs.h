@@ -14,6 +14,10 @@
 //                   "buttons" int32, "modifiers" int32, "clicks" int32
 //   B_MOUSE_UP      "when", "where", "buttons" (those still held), "modifiers"
 //   B_MOUSE_MOVED   "when", "where", "buttons", "modifiers", "be:transit"
+//   B_MOUSE_WHEEL_CHANGED "when", "where", "be:wheel_delta_x" and
+//                   "be:wheel_delta_y" float (notches; negative: up or
+//                   left), or, for a touchpad's pinch, "be:pinch" float
+//                   (the relative change of the spread, positive apart)
 //   B_KEY_DOWN/UP   "when", "modifiers", "key" int32 (key code),
 //                   "raw_char" int32, "bytes" string (UTF-8)
 //   B_WINDOW_MOVED  "when", "where" BPoint (the frame's new top-left)

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <vector>
@@ -198,6 +199,27 @@ status_t MouseDown(BView* view, BPoint where, uint32 buttons,
 	Qt::KeyboardModifiers keys = QtModifiers(modifiers);
 	return WithViewWidget(view, [point, button, keys](QWidget* widget) {
 		QTest::mousePress(widget, button, keys, point);
+	});
+}
+
+status_t DoubleClick(BView* view, BPoint where)
+{
+	QPoint point = PointOf(where);
+	return WithViewWidget(view, [point](QWidget* widget) {
+		QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+		QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+	});
+}
+
+status_t Wheel(BView* view, BPoint where, float notches)
+{
+	QPoint point = PointOf(where);
+	return WithViewWidget(view, [point, notches](QWidget* widget) {
+		const QPoint angle(0, int(std::lround(notches * 120.0f)));
+		QWheelEvent event(QPointF(point), QPointF(widget->mapToGlobal(point)),
+		    QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+		    false);
+		QApplication::sendEvent(widget, &event);
 	});
 }
 

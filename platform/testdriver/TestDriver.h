@@ -40,6 +40,12 @@ status_t MouseUp(BView* view, BPoint where, uint32 modifiers = 0);
 status_t Click(BView* view, BPoint where, uint32 modifiers = 0);
 // Clicks the middle of the view.
 status_t Click(BView* view);
+// A double click at the point: press, release, and the second press and
+// release that the display reports as a double click.
+status_t DoubleClick(BView* view, BPoint where);
+// Turns the mouse wheel over the point by whole or part notches; positive
+// notches turn it away from the user (up).
+status_t Wheel(BView* view, BPoint where, float notches);
 
 // Types text into the view that has the keyboard focus in the window, and
 // presses a key with modifiers (B_COMMAND_KEY is Ctrl): `key` is a

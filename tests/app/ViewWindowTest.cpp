@@ -100,6 +100,11 @@ struct ViewWindowTester {
 		BAutolock lock(w->fPointsLock);
 		return {w->fAngleX, w->fAngleY, w->fSpeedX, w->fSpeedY, w->fBase};
 	}
+	float Zoom() const
+	{
+		BAutolock lock(w->fPointsLock);
+		return w->fZoom;
+	}
 	void SetMotion(float angleX, float angleY, float speedX, float speedY)
 	{
 		BAutolock lock(w->fPointsLock);
@@ -150,6 +155,13 @@ struct ViewWindowTester {
 		return true;
 	}
 	void Release() { w->fBufferLock.Unlock(); }
+	// While held: where the next frame draws the first point, from the
+	// picture's centre.
+	BPoint FirstPosition() const
+	{
+		return w->fRecord.nextPositions != nullptr ? w->fRecord.nextPositions[0]
+		                                           : BPoint(NAN, NAN);
+	}
 
 	// While held: the bitmap's pixels.
 	uint32 Pixel(int32 x, int32 y) const
@@ -579,6 +591,88 @@ TEST_F(ViewWindowTest, AReleaseSpinsAtHalfTheRateOfTheLastMovement)
 		EXPECT_NEAR(later.angleX - released.angleX, 0.5f * speedX, 1e-5);
 		EXPECT_NEAR(later.angleY - released.angleY, 0.5f * speedY, 1e-5);
 	}
+}
+
+TEST_F(ViewWindowTest, TheWheelZoomsAboutTheCentreWithinLimits)
+{
+	ViewWindowTester tester = Open();
+	EXPECT_EQ(tester.Zoom(), 1.0f);
+	const struct {
+		float notches;
+		float zoom;
+	} steps[] = {{1, 1.2f}, {-2, 1.0f / 1.2f}, {0.5f, std::pow(1.2f, -0.5f)},
+	    {100, 16.0f}, {-200, 0.125f}};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.notches);
+		ASSERT_EQ(driver::Wheel(tester.View(), BPoint(50, 50), step.notches), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		EXPECT_NEAR(tester.Zoom(), step.zoom, 1e-4f);
+	}
+
+	// The zoom scales the projected picture, not the depth.
+	tester.SetMotion(0, 0, 0, 0);
+	{
+		BAutolock lock(fWindow);
+		fWindow->NewPoints(new VTPoints(1, std::vector<float>{1, 0, 0}.data(),
+		    std::vector<rgb_color>{{255, 255, 255, 255}}.data()));
+	}
+	ASSERT_TRUE(tester.Hold());
+	ASSERT_TRUE(tester.Step());
+	ASSERT_TRUE(tester.Step());
+	const BPoint small = tester.FirstPosition();
+	tester.Release();
+	EXPECT_NEAR(small.x, 0.75f * 0.125f * float(tester.Radius()), 1e-3f);
+	// From an eighth to the fitted size: eight times as far from the centre.
+	ASSERT_EQ(driver::Wheel(tester.View(), BPoint(50, 50), 11.405f), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	ASSERT_TRUE(tester.Hold());
+	ASSERT_TRUE(tester.Step());
+	ASSERT_TRUE(tester.Step());
+	const BPoint large = tester.FirstPosition();
+	tester.Release();
+	EXPECT_NEAR(large.x / small.x, 8.0f, 0.01f);
+	EXPECT_EQ(large.y, 0.0f);
+}
+
+TEST_F(ViewWindowTest, ArrowsTurnAndADoubleClickOrHomePutTheViewBack)
+{
+	ViewWindowTester tester = Open();
+	tester.SetMotion(0.3f, 0.4f, 0.0f, 0.0f);
+	VTMatrix turned;
+	turned *= VTMatrix::RotateY(0.4f);
+	turned *= VTMatrix::RotateX(0.3f);
+	turned *= VTMatrix::RotateY(-0.0872665f);
+	turned *= VTMatrix::RotateX(0.0f);
+	ASSERT_EQ(driver::PressKey(fWindow, B_LEFT_ARROW), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	ViewWindowTester::Motion motion = tester.ReadMotion();
+	EXPECT_EQ(motion.angleX, 0.0f);
+	for (int i = 0; i < 12; i++)
+		EXPECT_NEAR(motion.base.Elements()[i], turned.Elements()[i], 1e-5f) << i;
+
+	auto expectStart = [&](const char* how) {
+		SCOPED_TRACE(how);
+		const ViewWindowTester::Motion reset = tester.ReadMotion();
+		const VTMatrix identity;
+		for (int i = 0; i < 12; i++)
+			EXPECT_EQ(reset.base.Elements()[i], identity.Elements()[i]) << i;
+		EXPECT_EQ(reset.angleX, 0.0f);
+		EXPECT_EQ(reset.angleY, 0.0f);
+		EXPECT_EQ(reset.speedX, 1.0f);
+		EXPECT_EQ(reset.speedY, 1.2f);
+		EXPECT_EQ(tester.Zoom(), 1.0f);
+	};
+	ASSERT_EQ(driver::Wheel(tester.View(), BPoint(50, 50), 3), B_OK);
+	ASSERT_EQ(driver::DoubleClick(tester.View(), BPoint(50, 50)), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	expectStart("double click");
+
+	tester.SetMotion(0.3f, 0.4f, 0.0f, 0.0f);
+	ASSERT_EQ(driver::PressKey(fWindow, B_UP_ARROW), B_OK);
+	ASSERT_EQ(driver::Wheel(tester.View(), BPoint(50, 50), -3), B_OK);
+	ASSERT_EQ(driver::PressKey(fWindow, B_HOME), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	expectStart("Home");
 }
 
 TEST_F(ViewWindowTest, ASecondQuickHandOverWaitsForAFrameEnd)

@@ -14,6 +14,8 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -88,6 +90,14 @@ public:
 			if (fInput)
 				Key(static_cast<QKeyEvent*>(event));
 			break;
+		case QEvent::Wheel:
+			if (fInput)
+				Wheel(static_cast<QWheelEvent*>(event));
+			break;
+		case QEvent::NativeGesture:
+			if (fInput)
+				Gesture(static_cast<QNativeGestureEvent*>(event));
+			break;
 		default:
 			break;
 		}
@@ -110,6 +120,33 @@ private:
 			message.AddInt32("be:transit",
 			    inside ? B_INSIDE_VIEW : B_OUTSIDE_VIEW);
 		}
+		fPeer->PostToModel(&message);
+	}
+
+	// One notch of a wheel turns Qt's angle by 120 eighths of a degree;
+	// turned away from the user it scrolls up, a negative delta.
+	void Wheel(QWheelEvent* event)
+	{
+		const QPoint angle = event->angleDelta();
+		if (angle.isNull())
+			return;
+		BMessage message(B_MOUSE_WHEEL_CHANGED);
+		QPointF position = event->position() + QPointF(fOffset);
+		message.AddInt64("when", system_time());
+		message.AddPoint("where", BPoint(float(position.x()), float(position.y())));
+		message.AddFloat("be:wheel_delta_x", -float(angle.x()) / 120.0f);
+		message.AddFloat("be:wheel_delta_y", -float(angle.y()) / 120.0f);
+		fPeer->PostToModel(&message);
+	}
+
+	// A pinch on a touchpad: the relative change of its spread.
+	void Gesture(QNativeGestureEvent* event)
+	{
+		if (event->gestureType() != Qt::ZoomNativeGesture)
+			return;
+		BMessage message(B_MOUSE_WHEEL_CHANGED);
+		message.AddInt64("when", system_time());
+		message.AddFloat("be:pinch", float(event->value()));
 		fPeer->PostToModel(&message);
 	}
 
