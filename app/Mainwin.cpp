@@ -270,6 +270,9 @@ void MainWin::MessageReceived(BMessage* message)
 		if (!IsMessageWaiting(kMsgMorph))
 			UpdateViewWindow();
 		break;
+	case B_SIMPLE_DATA:
+		_LoadDropped(message);
+		break;
 	case B_ABOUT_REQUESTED:
 		_ShowAbout();
 		break;

@@ -94,6 +94,8 @@ private:
 	// The form every failure alert of the window takes: one "Cancel".
 	static void _Alert(const char* text);
 	void _LoadAddOn(short slot, const char* path);
+	// Files dropped on the window, as if chosen in the open panel.
+	void _LoadDropped(BMessage* message);
 	void _LoadData(short slot, BFile& file, const char* type);
 	// After an install: the new image takes the slot, the old one goes.
 	void _KeepImage(short slot, image_id image);

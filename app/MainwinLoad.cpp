@@ -46,6 +46,30 @@ void MainWin::LoadFile(short slot, entry_ref& ref)
 	_LoadData(slot, file, type);
 }
 
+void MainWin::_LoadDropped(BMessage* message)
+{
+	// One file goes to the slot it was dropped on: slot 2 on slot 2's panel
+	// or below it, once slot 1 holds an object, as the menus allow; slot 1
+	// on the menus, the button row and slot 1's panel. Several files fill
+	// slot 1, then slot 2.
+	entry_ref first;
+	entry_ref second;
+	if (message->FindRef("refs", 0, &first) != B_OK)
+		return;
+	if (message->FindRef("refs", 1, &second) == B_OK) {
+		LoadFile(1, first);
+		if (fObjects[0] != nullptr)
+			LoadFile(2, second);
+		return;
+	}
+	BPoint where;
+	if (message->FindPoint("_drop_point_", &where) != B_OK)
+		where = BPoint(0, 0);
+	const bool onSlotTwo = fPanels[1] != nullptr
+	                       && where.y >= fPanels[1]->Frame().top;
+	LoadFile(onSlotTwo && fObjects[0] != nullptr ? 2 : 1, first);
+}
+
 void MainWin::_LoadAddOn(short slot, const char* path)
 {
 	const image_id image = load_add_on(path);

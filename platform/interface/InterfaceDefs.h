@@ -20,6 +20,9 @@
 //                   (the relative change of the spread, positive apart)
 //   B_KEY_DOWN/UP   "when", "modifiers", "key" int32 (key code),
 //                   "raw_char" int32, "bytes" string (UTF-8)
+//   B_SIMPLE_DATA   files dropped on the window: "when", "_drop_point_"
+//                   BPoint (window coordinates), "refs" entry_ref, one
+//                   per local file, in the order they were dragged
 //   B_WINDOW_MOVED  "when", "where" BPoint (the frame's new top-left)
 //   B_WINDOW_RESIZED "when", "width" float, "height" float (the frame's
 //                   Width() and Height())

@@ -15,7 +15,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -289,6 +293,25 @@ status_t PressKey(BWindow* window, uint32 key, uint32 modifiers)
 		QApplication::setActiveWindow(widget);
 		QWidget* focus = widget->focusWidget();
 		QTest::keyClick(focus != nullptr ? focus : widget, qtKey, keys);
+	});
+}
+
+status_t DropFiles(
+    BWindow* window, BPoint where, const std::vector<std::string>& paths)
+{
+	QPoint point = PointOf(where);
+	QList<QUrl> urls;
+	for (const std::string& path : paths)
+		urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+	return WithWindowWidget(window, [point, urls](QWidget* widget) {
+		QMimeData data;
+		data.setUrls(urls);
+		QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton,
+		    Qt::NoModifier);
+		QApplication::sendEvent(widget, &enter);
+		QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton,
+		    Qt::NoModifier);
+		QApplication::sendEvent(widget, &drop);
 	});
 }
 

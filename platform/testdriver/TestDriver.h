@@ -57,6 +57,10 @@ status_t PressKey(BWindow* window, uint32 key, uint32 modifiers = 0);
 // part): the window learns of it by message, as from a real user.
 status_t UserResize(BWindow* window, float width, float height);
 status_t UserMove(BWindow* window, BPoint where);
+// The user drops files (absolute paths) on the window, at a point of its
+// content.
+status_t DropFiles(
+    BWindow* window, BPoint where, const std::vector<std::string>& paths);
 // The user presses the window's close button.
 status_t UserClose(BWindow* window);
 

@@ -191,6 +191,47 @@ TEST_F(MainWinTest, QueuedUpdatesRecomputeOnceForAll)
 	EXPECT_EQ(object->updates, installed + 2);
 }
 
+TEST_F(MainWinTest, DroppedFilesLoadIntoTheSlotTheyAreDroppedOn)
+{
+	MainWinTester tester(fWindow);
+	auto drop = [&](BPoint where, std::vector<std::string> names) {
+		std::vector<std::string> paths;
+		for (const std::string& name : names)
+			paths.push_back((fRoot / name).string());
+		ASSERT_EQ(driver::DropFiles(fWindow, where, paths), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+	};
+	// Slot 1 is filled first, wherever the file lands.
+	drop(BPoint(100, 200), {"points.txt"});
+	EXPECT_EQ(tester.Count(1), 300u);
+	EXPECT_EQ(tester.Object(2), nullptr);
+	// Two files at once: slot 1, then slot 2.
+	drop(BPoint(10, 10), {"other.txt", "picture.ppm"});
+	EXPECT_EQ(tester.Count(1), 120u);
+	ASSERT_NE(tester.Object(2), nullptr);
+	EXPECT_NE(dynamic_cast<VTImageObject*>(tester.Object(2)), nullptr);
+
+	// One file, by where it lands: the menu bar and slot 1's panel are
+	// slot 1, slot 2's panel is slot 2.
+	const BRect first = tester.PanelFrame(1);
+	const BRect second = tester.PanelFrame(2);
+	drop(BPoint(20, second.top + 5), {"points.txt"});
+	EXPECT_EQ(dynamic_cast<VTTextObject*>(tester.Object(2)) != nullptr, true);
+	EXPECT_EQ(tester.Count(2), 300u);
+	drop(BPoint(20, first.top + 5), {"picture.ppm"});
+	EXPECT_NE(dynamic_cast<VTImageObject*>(tester.Object(1)), nullptr);
+	drop(BPoint(20, 5), {"other.txt"});
+	EXPECT_EQ(tester.Count(1), 120u);
+
+	// What cannot be loaded changes nothing, as when chosen in the panel.
+	VTObject* before = tester.Object(1);
+	drop(BPoint(20, 5), {"."});
+	drop(BPoint(20, 5), {"noise"});
+	EXPECT_EQ(tester.Object(1), before);
+	EXPECT_EQ(tester.Count(1), 120u);
+}
+
 TEST_F(MainWinTest, AnotherTextFileReloadsTheSameObject)
 {
 	MainWinTester tester(fWindow);

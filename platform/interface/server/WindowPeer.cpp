@@ -5,6 +5,7 @@
 #include "ViewPeer.h"
 
 #include <DirectWindow.h>
+#include <Entry.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
@@ -12,9 +13,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -76,12 +81,26 @@ std::vector<WindowPeer*>& LivePeers()
 
 } // namespace
 
+// The paths of the local files that dragged data names, in order.
+std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+	std::vector<std::string> paths;
+	if (data == nullptr)
+		return paths;
+	for (const QUrl& url : data->urls()) {
+		if (url.isLocalFile())
+			paths.push_back(url.toLocalFile().toStdString());
+	}
+	return paths;
+}
+
 // The top-level widget: reports what the user and the window manager do.
 class TopLevelWidget : public QWidget {
 public:
 	TopLevelWidget(WindowPeer* peer, Qt::WindowFlags flags)
 		: QWidget(nullptr, flags), fPeer(peer)
 	{
+		setAcceptDrops(true);
 	}
 
 protected:
@@ -109,6 +128,27 @@ protected:
 		QWidget::changeEvent(event);
 		if (event->type() == QEvent::ActivationChange)
 			fPeer->ActivationChanged(isActiveWindow());
+	}
+
+	// Local files may be dropped on any window; the window's thread hears
+	// of them as B_SIMPLE_DATA, and what it does with them is its own.
+	void dragEnterEvent(QDragEnterEvent* event) override
+	{
+		if (!LocalFiles(event->mimeData()).empty())
+			event->acceptProposedAction();
+	}
+	void dragMoveEvent(QDragMoveEvent* event) override
+	{
+		if (!LocalFiles(event->mimeData()).empty())
+			event->acceptProposedAction();
+	}
+	void dropEvent(QDropEvent* event) override
+	{
+		const std::vector<std::string> paths = LocalFiles(event->mimeData());
+		if (paths.empty())
+			return;
+		event->acceptProposedAction();
+		fPeer->FilesDropped(paths, event->position().toPoint());
 	}
 
 	// Keys reach the window itself only when no view has the focus; a
@@ -297,6 +337,21 @@ void WindowPeer::KeyEvent(QKeyEvent* event)
 {
 	BMessage message;
 	BuildKeyMessage(event, &message);
+	PostToModel(&message);
+}
+
+void WindowPeer::FilesDropped(const std::vector<std::string>& paths, QPoint where)
+{
+	BMessage message(B_SIMPLE_DATA);
+	message.AddInt64("when", system_time());
+	message.AddPoint("_drop_point_", BPoint(float(where.x()), float(where.y())));
+	for (const std::string& path : paths) {
+		entry_ref ref;
+		if (BEntry(path.c_str()).GetRef(&ref) == B_OK)
+			message.AddRef("refs", &ref);
+	}
+	if (!message.HasRef("refs"))
+		return;
 	PostToModel(&message);
 }
 

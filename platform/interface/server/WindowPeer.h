@@ -79,6 +79,8 @@ protected:
 	void Moved(QPoint position);
 	void Resized(QSize oldSize, QSize size);
 	void KeyEvent(QKeyEvent* event);
+	// Local files dropped on the window, at a point of its content.
+	void FilesDropped(const std::vector<std::string>& paths, QPoint where);
 	void CloseRequested();
 	void ActivationChanged(bool active);
 
