@@ -1,0 +1,733 @@
+#include "VTCloudFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The points as they are read, and the one check every reader makes
+// before it asks for memory: that the file can hold as many points as
+// it announces.
+class Builder {
+public:
+	bool Reserve(uint64 count, std::string* error)
+	{
+		if (count > UINT32_MAX) {
+			*error = "It announces more points than the toolkit can hold.";
+			return false;
+		}
+		try {
+			fCoords.reserve(3 * size_t(count));
+			fColors.reserve(size_t(count));
+		} catch (const std::bad_alloc&) {
+			*error = "There is not enough memory for its "
+			         + std::to_string(count) + " points.";
+			return false;
+		}
+		return true;
+	}
+	void Add(float x, float y, float z, rgb_color color)
+	{
+		fCoords.push_back(x);
+		fCoords.push_back(y);
+		fCoords.push_back(z);
+		fColors.push_back(color);
+	}
+	VTPoints* Finish(std::string* error)
+	{
+		try {
+			return new VTPoints(
+			    unsigned(fColors.size()), fCoords.data(), fColors.data());
+		} catch (const std::bad_alloc&) {
+			*error = "There is not enough memory for its points.";
+			return nullptr;
+		}
+	}
+
+private:
+	std::vector<float> fCoords;
+	std::vector<rgb_color> fColors;
+};
+
+uint8 ColorByte(double value, bool unit)
+{
+	if (unit)
+		value *= 255.0;
+	if (!(value > 0))
+		return 0;
+	return value >= 255 ? 255 : uint8(std::lround(value));
+}
+
+// The text of a file, read line by line and word by word.
+class Text {
+public:
+	Text(const char* data, size_t size) : fAt(data), fEnd(data + size) {}
+
+	bool AtEnd() const { return fAt >= fEnd; }
+	const char* Position() const { return fAt; }
+	void SetPosition(const char* at) { fAt = at; }
+
+	// The next line without its line end, or false at the end.
+	bool Line(std::string_view* line)
+	{
+		if (fAt >= fEnd)
+			return false;
+		const char* end = static_cast<const char*>(
+		    std::memchr(fAt, '\n', size_t(fEnd - fAt)));
+		const char* stop = end != nullptr ? end : fEnd;
+		const char* last = stop;
+		if (last > fAt && last[-1] == '\r')
+			last--;
+		*line = std::string_view(fAt, size_t(last - fAt));
+		fAt = end != nullptr ? end + 1 : fEnd;
+		return true;
+	}
+
+private:
+	const char* fAt;
+	const char* fEnd;
+};
+
+// The words of a line, split at blanks (and commas, when asked).
+std::vector<std::string_view> Words(std::string_view line, bool commas = false)
+{
+	std::vector<std::string_view> words;
+	size_t i = 0;
+	const auto separator = [&](char c) {
+		return c == ' ' || c == '\t' || c == '\r' || (commas && c == ',');
+	};
+	while (i < line.size()) {
+		while (i < line.size() && separator(line[i]))
+			i++;
+		size_t start = i;
+		while (i < line.size() && !separator(line[i]))
+			i++;
+		if (i > start)
+			words.push_back(line.substr(start, i - start));
+	}
+	return words;
+}
+
+bool Number(std::string_view word, double* value)
+{
+	const char* begin = word.data();
+	if (!word.empty() && word[0] == '+')
+		begin++;
+	const auto result = std::from_chars(begin, word.data() + word.size(), *value);
+	return result.ec == std::errc() && result.ptr == word.data() + word.size();
+}
+
+bool Count(std::string_view word, uint64* value)
+{
+	const auto result
+	    = std::from_chars(word.data(), word.data() + word.size(), *value);
+	return result.ec == std::errc() && result.ptr == word.data() + word.size();
+}
+
+// --- values in binary files ---------------------------------------------------
+
+enum value_kind { kSigned, kUnsigned, kReal };
+
+struct ValueType {
+	value_kind kind = kReal;
+	size_t size = 0;
+};
+
+// Reads one value of the type at `at`, in the file's byte order.
+double ReadValue(const uint8* at, ValueType type, bool bigEndian)
+{
+	uint8 bytes[8];
+	std::memcpy(bytes, at, type.size);
+	if (bigEndian)
+		std::reverse(bytes, bytes + type.size);
+	switch (type.size) {
+	case 1:
+		return type.kind == kSigned ? double(int8(bytes[0])) : double(bytes[0]);
+	case 2: {
+		uint16 v;
+		std::memcpy(&v, bytes, 2);
+		return type.kind == kSigned ? double(int16(v)) : double(v);
+	}
+	case 4: {
+		if (type.kind == kReal) {
+			float f;
+			std::memcpy(&f, bytes, 4);
+			return f;
+		}
+		uint32 v;
+		std::memcpy(&v, bytes, 4);
+		return type.kind == kSigned ? double(int32(v)) : double(v);
+	}
+	default: {
+		if (type.kind == kReal) {
+			double d;
+			std::memcpy(&d, bytes, 8);
+			return d;
+		}
+		uint64 v;
+		std::memcpy(&v, bytes, 8);
+		return type.kind == kSigned ? double(int64(v)) : double(v);
+	}
+	}
+}
+
+// --- PLY ----------------------------------------------------------------------
+
+struct PlyProperty {
+	std::string name;
+	ValueType type;
+	bool list = false;
+	ValueType countType;
+};
+
+struct PlyElement {
+	std::string name;
+	uint64 count = 0;
+	std::vector<PlyProperty> properties;
+};
+
+bool PlyType(std::string_view name, ValueType* type)
+{
+	static const struct {
+		const char* name;
+		value_kind kind;
+		size_t size;
+	} types[] = {{"char", kSigned, 1}, {"int8", kSigned, 1}, {"uchar", kUnsigned, 1},
+	    {"uint8", kUnsigned, 1}, {"short", kSigned, 2}, {"int16", kSigned, 2},
+	    {"ushort", kUnsigned, 2}, {"uint16", kUnsigned, 2}, {"int", kSigned, 4},
+	    {"int32", kSigned, 4}, {"uint", kUnsigned, 4}, {"uint32", kUnsigned, 4},
+	    {"float", kReal, 4}, {"float32", kReal, 4}, {"double", kReal, 8},
+	    {"float64", kReal, 8}};
+	for (const auto& t : types) {
+		if (name == t.name) {
+			*type = ValueType{t.kind, t.size};
+			return true;
+		}
+	}
+	return false;
+}
+
+// Where the vertex's fields are among its properties (-1 for none).
+struct VertexFields {
+	int index[6] = {-1, -1, -1, -1, -1, -1};
+
+	bool Find(const PlyElement& vertex, CloudInfo* info)
+	{
+		static const char* const names[6][2] = {{"x", "x"}, {"y", "y"},
+		    {"z", "z"}, {"red", "r"}, {"green", "g"}, {"blue", "b"}};
+		for (int f = 0; f < 6; f++) {
+			for (size_t p = 0; p < vertex.properties.size(); p++) {
+				const std::string& name = vertex.properties[p].name;
+				if (!vertex.properties[p].list
+				    && (name == names[f][0] || name == names[f][1]))
+					index[f] = int(p);
+			}
+		}
+		if (index[0] < 0 || index[1] < 0 || index[2] < 0)
+			return false;
+		info->colored = index[3] >= 0 && index[4] >= 0 && index[5] >= 0;
+		info->fields = "x y z";
+		if (info->colored) {
+			for (int f = 3; f < 6; f++)
+				info->fields += " " + vertex.properties[size_t(index[f])].name;
+		}
+		return true;
+	}
+};
+
+bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error)
+{
+	const std::string bad = "Its PLY header is not valid.";
+	Text text(data, size);
+	std::string_view line;
+	if (!text.Line(&line) || line != "ply") {
+		*error = bad;
+		return false;
+	}
+	enum { kAscii, kLittle, kBig } format = kAscii;
+	bool formatSeen = false;
+	std::vector<PlyElement> elements;
+	bool ended = false;
+	while (!ended && text.Line(&line)) {
+		const std::vector<std::string_view> words = Words(line);
+		if (words.empty() || words[0] == "comment" || words[0] == "obj_info")
+			continue;
+		if (words[0] == "format" && words.size() == 3) {
+			formatSeen = true;
+			if (words[1] == "ascii")
+				format = kAscii;
+			else if (words[1] == "binary_little_endian")
+				format = kLittle;
+			else if (words[1] == "binary_big_endian")
+				format = kBig;
+			else
+				formatSeen = false;
+		} else if (words[0] == "element" && words.size() == 3) {
+			PlyElement element;
+			element.name = std::string(words[1]);
+			if (!Count(words[2], &element.count)) {
+				*error = bad;
+				return false;
+			}
+			elements.push_back(element);
+		} else if (words[0] == "property" && !elements.empty()) {
+			PlyProperty property;
+			if (words.size() == 3 && PlyType(words[1], &property.type)) {
+				property.name = std::string(words[2]);
+			} else if (words.size() == 5 && words[1] == "list"
+			           && PlyType(words[2], &property.countType)
+			           && property.countType.kind != kReal
+			           && PlyType(words[3], &property.type)) {
+				property.list = true;
+				property.name = std::string(words[4]);
+			} else {
+				*error = bad;
+				return false;
+			}
+			elements.back().properties.push_back(property);
+		} else if (words[0] == "end_header") {
+			ended = true;
+		} else {
+			*error = bad;
+			return false;
+		}
+	}
+	const auto vertex = std::find_if(elements.begin(), elements.end(),
+	    [](const PlyElement& e) { return e.name == "vertex"; });
+	VertexFields fields;
+	if (!ended || !formatSeen || vertex == elements.end()
+	    || !fields.Find(*vertex, info)) {
+		*error = bad;
+		return false;
+	}
+	const std::string truncated = "It ends before its "
+	                              + std::to_string(vertex->count) + " points.";
+
+	if (format == kAscii) {
+		// Each item one line, in the order of the elements.
+		if (vertex->count > size / 2) {
+			*error = truncated;
+			return false;
+		}
+		for (auto e = elements.begin(); e != vertex; e++) {
+			for (uint64 i = 0; i < e->count; i++) {
+				if (!text.Line(&line)) {
+					*error = truncated;
+					return false;
+				}
+			}
+		}
+		if (!builder->Reserve(vertex->count, error))
+			return false;
+		std::vector<double> values(vertex->properties.size());
+		for (uint64 i = 0; i < vertex->count; i++) {
+			if (!text.Line(&line)) {
+				*error = truncated;
+				return false;
+			}
+			const std::vector<std::string_view> words = Words(line);
+			size_t w = 0;
+			for (size_t p = 0; p < vertex->properties.size(); p++) {
+				const PlyProperty& property = vertex->properties[p];
+				uint64 items = 1;
+				if (property.list
+				    && (w >= words.size() || !Count(words[w++], &items))) {
+					*error = "Point " + std::to_string(i + 1) + " is not valid.";
+					return false;
+				}
+				for (uint64 k = 0; k < items; k++, w++) {
+					if (w >= words.size() || !Number(words[w], &values[p])) {
+						*error = "Point " + std::to_string(i + 1) + " is not valid.";
+						return false;
+					}
+				}
+			}
+			rgb_color color = s_cloudGrey;
+			if (info->colored) {
+				for (int c = 0; c < 3; c++) {
+					const PlyProperty& p = vertex->properties[size_t(fields.index[3 + c])];
+					(&color.red)[c] = ColorByte(values[size_t(fields.index[3 + c])],
+					    p.type.kind == kReal);
+				}
+			}
+			builder->Add(float(values[size_t(fields.index[0])]),
+			    float(values[size_t(fields.index[1])]),
+			    float(values[size_t(fields.index[2])]), color);
+		}
+		return true;
+	}
+
+	// Binary: step over the elements before the vertices, item by item
+	// where they hold lists.
+	const bool big = format == kBig;
+	const uint8* at = reinterpret_cast<const uint8*>(text.Position());
+	const uint8* end = reinterpret_cast<const uint8*>(data) + size;
+	auto skip = [&](const PlyElement& e) {
+		for (uint64 i = 0; i < e.count; i++) {
+			for (const PlyProperty& p : e.properties) {
+				if (!p.list) {
+					if (size_t(end - at) < p.type.size)
+						return false;
+					at += p.type.size;
+					continue;
+				}
+				if (size_t(end - at) < p.countType.size)
+					return false;
+				const double items = ReadValue(at, p.countType, big);
+				at += p.countType.size;
+				if (items < 0 || items * double(p.type.size) > double(end - at))
+					return false;
+				at += size_t(items) * p.type.size;
+			}
+		}
+		return true;
+	};
+	for (auto e = elements.begin(); e != vertex; e++) {
+		if (!skip(*e)) {
+			*error = truncated;
+			return false;
+		}
+	}
+	bool fixed = true;
+	size_t stride = 0;
+	std::vector<size_t> offsets;
+	for (const PlyProperty& p : vertex->properties) {
+		fixed = fixed && !p.list;
+		offsets.push_back(stride);
+		stride += p.type.size;
+	}
+	if (fixed && double(vertex->count) * double(stride) > double(end - at)) {
+		*error = truncated;
+		return false;
+	}
+	if (!builder->Reserve(vertex->count, error))
+		return false;
+	const auto value = [&](const uint8* item, int field) {
+		return ReadValue(item + offsets[size_t(fields.index[field])],
+		    vertex->properties[size_t(fields.index[field])].type, big);
+	};
+	for (uint64 i = 0; i < vertex->count; i++) {
+		const uint8* item = at;
+		if (fixed) {
+			at += stride;
+		} else {
+			// Lists move the fields that follow them: find them anew.
+			size_t offset = 0;
+			for (size_t p = 0; p < vertex->properties.size(); p++) {
+				const PlyProperty& property = vertex->properties[p];
+				offsets[p] = offset;
+				size_t bytes = property.type.size;
+				if (property.list) {
+					if (size_t(end - at) < offset + property.countType.size) {
+						*error = truncated;
+						return false;
+					}
+					const double items = ReadValue(at + offset, property.countType, big);
+					bytes = property.countType.size + size_t(std::max(0.0, items)) * property.type.size;
+				}
+				offset += bytes;
+			}
+			if (size_t(end - at) < offset) {
+				*error = truncated;
+				return false;
+			}
+			at += offset;
+		}
+		rgb_color color = s_cloudGrey;
+		if (info->colored) {
+			for (int c = 0; c < 3; c++) {
+				(&color.red)[c] = ColorByte(value(item, 3 + c),
+				    vertex->properties[size_t(fields.index[3 + c])].type.kind == kReal);
+			}
+		}
+		builder->Add(float(value(item, 0)), float(value(item, 1)),
+		    float(value(item, 2)), color);
+	}
+	return true;
+}
+
+// --- PCD ----------------------------------------------------------------------
+
+struct PcdField {
+	std::string name;
+	ValueType type;
+	uint64 count = 1;
+	size_t offset = 0;
+};
+
+rgb_color PackedColor(uint32 packed)
+{
+	return rgb_color{uint8(packed >> 16), uint8(packed >> 8), uint8(packed), 255};
+}
+
+bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error)
+{
+	const std::string bad = "Its PCD header is not valid.";
+	Text text(data, size);
+	std::string_view line;
+	std::vector<PcdField> fields;
+	std::vector<std::string_view> sizes;
+	std::vector<std::string_view> types;
+	std::vector<std::string_view> counts;
+	uint64 points = 0;
+	uint64 width = 0;
+	uint64 height = 1;
+	bool pointsSeen = false;
+	std::string dataKind;
+	while (dataKind.empty() && text.Line(&line)) {
+		const std::vector<std::string_view> words = Words(line);
+		if (words.empty() || words[0][0] == '#')
+			continue;
+		const std::vector<std::string_view> rest(words.begin() + 1, words.end());
+		if (words[0] == "FIELDS") {
+			for (std::string_view name : rest)
+				fields.push_back(PcdField{std::string(name), {}, 1, 0});
+		} else if (words[0] == "SIZE") {
+			sizes = rest;
+		} else if (words[0] == "TYPE") {
+			types = rest;
+		} else if (words[0] == "COUNT") {
+			counts = rest;
+		} else if (words[0] == "WIDTH" && rest.size() == 1) {
+			if (!Count(rest[0], &width)) {
+				*error = bad;
+				return false;
+			}
+		} else if (words[0] == "HEIGHT" && rest.size() == 1) {
+			if (!Count(rest[0], &height)) {
+				*error = bad;
+				return false;
+			}
+		} else if (words[0] == "POINTS" && rest.size() == 1) {
+			pointsSeen = Count(rest[0], &points);
+		} else if (words[0] == "DATA" && rest.size() == 1) {
+			dataKind = std::string(rest[0]);
+		} else if (words[0] != "VERSION" && words[0] != "VIEWPOINT") {
+			*error = bad;
+			return false;
+		}
+	}
+	if (!pointsSeen)
+		points = width * height;
+	if (fields.empty() || sizes.size() != fields.size()
+	    || types.size() != fields.size()
+	    || (!counts.empty() && counts.size() != fields.size())) {
+		*error = bad;
+		return false;
+	}
+	int x = -1, y = -1, z = -1, rgb = -1;
+	size_t stride = 0;
+	for (size_t f = 0; f < fields.size(); f++) {
+		PcdField& field = fields[f];
+		uint64 bytes = 0;
+		if (!Count(sizes[f], &bytes) || types[f].size() != 1
+		    || (!counts.empty() && !Count(counts[f], &field.count))) {
+			*error = bad;
+			return false;
+		}
+		const char kind = types[f][0];
+		field.type.size = size_t(bytes);
+		field.type.kind = kind == 'F' ? kReal : kind == 'I' ? kSigned : kUnsigned;
+		const bool sizeOk = kind == 'F' ? (bytes == 4 || bytes == 8)
+		                                : (bytes == 1 || bytes == 2 || bytes == 4 || bytes == 8);
+		if ((kind != 'F' && kind != 'I' && kind != 'U') || !sizeOk || field.count == 0
+		    || field.count > 1024) {
+			*error = bad;
+			return false;
+		}
+		field.offset = stride;
+		stride += size_t(bytes * field.count);
+		if (field.name == "x") x = int(f);
+		if (field.name == "y") y = int(f);
+		if (field.name == "z") z = int(f);
+		if ((field.name == "rgb" || field.name == "rgba") && bytes == 4)
+			rgb = int(f);
+	}
+	if (x < 0 || y < 0 || z < 0) {
+		*error = "It has no x, y and z fields.";
+		return false;
+	}
+	info->colored = rgb >= 0;
+	info->fields = "x y z" + (rgb >= 0 ? " " + fields[size_t(rgb)].name : std::string());
+	const std::string truncated
+	    = "It ends before its " + std::to_string(points) + " points.";
+
+	if (dataKind == "binary") {
+		const uint8* at = reinterpret_cast<const uint8*>(text.Position());
+		const size_t left = size_t(reinterpret_cast<const uint8*>(data) + size - at);
+		if (double(points) * double(stride) > double(left)) {
+			*error = truncated;
+			return false;
+		}
+		if (!builder->Reserve(points, error))
+			return false;
+		for (uint64 i = 0; i < points; i++, at += stride) {
+			rgb_color color = s_cloudGrey;
+			if (rgb >= 0) {
+				uint32 packed;
+				std::memcpy(&packed, at + fields[size_t(rgb)].offset, 4);
+				color = PackedColor(packed);
+			}
+			builder->Add(float(ReadValue(at + fields[size_t(x)].offset, fields[size_t(x)].type, false)),
+			    float(ReadValue(at + fields[size_t(y)].offset, fields[size_t(y)].type, false)),
+			    float(ReadValue(at + fields[size_t(z)].offset, fields[size_t(z)].type, false)),
+			    color);
+		}
+		return true;
+	}
+	if (dataKind != "ascii") {
+		*error = dataKind == "binary_compressed"
+		             ? "Compressed PCD files are not read."
+		             : bad;
+		return false;
+	}
+	if (points > size / 2) {
+		*error = truncated;
+		return false;
+	}
+	if (!builder->Reserve(points, error))
+		return false;
+	// The position of each field's first word on a line.
+	std::vector<size_t> word(fields.size());
+	size_t words = 0;
+	for (size_t f = 0; f < fields.size(); f++) {
+		word[f] = words;
+		words += size_t(fields[f].count);
+	}
+	uint64 read = 0;
+	while (read < points && text.Line(&line)) {
+		const std::vector<std::string_view> values = Words(line);
+		if (values.empty())
+			continue;
+		double v[3];
+		if (values.size() < words || !Number(values[word[size_t(x)]], &v[0])
+		    || !Number(values[word[size_t(y)]], &v[1])
+		    || !Number(values[word[size_t(z)]], &v[2])) {
+			*error = "Point " + std::to_string(read + 1) + " is not valid.";
+			return false;
+		}
+		rgb_color color = s_cloudGrey;
+		if (rgb >= 0) {
+			double packed = 0;
+			if (!Number(values[word[size_t(rgb)]], &packed)) {
+				*error = "Point " + std::to_string(read + 1) + " is not valid.";
+				return false;
+			}
+			// A float field holds the colour's bits; an integer its value.
+			uint32 bits;
+			if (fields[size_t(rgb)].type.kind == kReal) {
+				const float f = float(packed);
+				std::memcpy(&bits, &f, 4);
+			} else {
+				bits = uint32(int64(packed));
+			}
+			color = PackedColor(bits);
+		}
+		builder->Add(float(v[0]), float(v[1]), float(v[2]), color);
+		read++;
+	}
+	if (read < points) {
+		*error = truncated;
+		return false;
+	}
+	return true;
+}
+
+// --- XYZ ----------------------------------------------------------------------
+
+bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error)
+{
+	Text text(data, size);
+	std::string_view line;
+	// A first count of the lines bounds the memory asked for.
+	const uint64 lines = uint64(std::count(data, data + size, '\n')) + 1;
+	if (!builder->Reserve(lines, error))
+		return false;
+	info->colored = false;
+	bool colorKnown = false;
+	uint64 number = 0;
+	while (text.Line(&line)) {
+		number++;
+		const std::vector<std::string_view> words = Words(line, true);
+		if (words.empty() || words[0][0] == '#')
+			continue;
+		double v[6];
+		const size_t n = std::min<size_t>(words.size(), 6);
+		bool ok = words.size() >= 3;
+		for (size_t i = 0; ok && i < (n >= 6 ? 6 : 3); i++)
+			ok = Number(words[i], &v[i]);
+		if (!ok) {
+			*error = "Line " + std::to_string(number) + " is not a point.";
+			return false;
+		}
+		// The first point says whether the file has colours.
+		if (!colorKnown) {
+			info->colored = n >= 6;
+			colorKnown = true;
+		}
+		rgb_color color = s_cloudGrey;
+		if (info->colored && n >= 6)
+			color = rgb_color{ColorByte(v[3], false), ColorByte(v[4], false),
+			    ColorByte(v[5], false), 255};
+		builder->Add(float(v[0]), float(v[1]), float(v[2]), color);
+	}
+	info->fields = info->colored ? "x y z r g b" : "x y z";
+	return true;
+}
+
+} // namespace
+
+bool CloudFormatOf(const char* type, cloud_format* format)
+{
+	static const struct {
+		const char* type;
+		cloud_format format;
+	} types[] = {{"application/x-ply", kCloudPLY}, {"application/x-pcd", kCloudPCD},
+	    {"application/x-xyz-points", kCloudXYZ}};
+	for (const auto& t : types) {
+		if (type != nullptr && std::strcmp(type, t.type) == 0) {
+			*format = t.format;
+			return true;
+		}
+	}
+	return false;
+}
+
+VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,
+    CloudInfo* info, std::string* error)
+{
+	Builder builder;
+	CloudInfo read;
+	read.format = format;
+	const char* bytes = static_cast<const char*>(data);
+	bool ok = false;
+	try {
+		switch (format) {
+		case kCloudPLY:
+			ok = ReadPly(bytes, size, &builder, &read, error);
+			break;
+		case kCloudPCD:
+			ok = ReadPcd(bytes, size, &builder, &read, error);
+			break;
+		case kCloudXYZ:
+			ok = ReadXyz(bytes, size, &builder, &read, error);
+			break;
+		}
+	} catch (const std::bad_alloc&) {
+		*error = "There is not enough memory for its points.";
+		ok = false;
+	}
+	VTPoints* points = ok ? builder.Finish(error) : nullptr;
+	if (points != nullptr)
+		*info = read;
+	return points;
+}

@@ -1,0 +1,51 @@
+// Readers of the common point-cloud files: PLY (ASCII, binary in either
+// byte order), PCD (ASCII and binary) and XYZ text.
+//
+// Each reader takes the whole file in memory and gives the points with a
+// colour each: the file's own, or a neutral grey when it has none.
+//   PLY  the "vertex" element's x, y, z (any numeric type) and red, green,
+//        blue (bytes, or floats from 0 to 1); other elements, lists
+//        included, are stepped over.
+//   PCD  the fields x, y, z (F, I or U of their size) and rgb or rgba (the
+//        colour packed in 4 bytes as 0x00RRGGBB); "binary_compressed" is
+//        not read.
+//   XYZ  one point a line: x y z, optionally followed by r g b from 0 to
+//        255, separated by blanks or commas; empty lines and lines that
+//        start with '#' are left out.
+// A file that is not what its header says, ends early, or announces more
+// points than memory holds gives false and says why in one sentence; the
+// caller's points stay as they were.
+#ifndef _VT_CLOUD_FILE_H
+#define _VT_CLOUD_FILE_H
+
+#include <SupportDefs.h>
+#include <VTPoints.h>
+
+#include <string>
+
+enum cloud_format {
+	kCloudPLY,
+	kCloudPCD,
+	kCloudXYZ,
+};
+
+// What a file held, for the object's panel.
+struct CloudInfo {
+	cloud_format format = kCloudXYZ;
+	// The fields read, as the file names them ("x y z red green blue").
+	std::string fields;
+	bool colored = false;
+};
+
+// The grey of points without a colour.
+const rgb_color s_cloudGrey = {180, 180, 180, 255};
+
+// The format a MIME type names, or false for none of them.
+bool CloudFormatOf(const char* type, cloud_format* format);
+
+// A new set of the file's points, which the caller owns; null on failure,
+// with `error` saying why.
+VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,
+    CloudInfo* info, std::string* error);
+
+#endif

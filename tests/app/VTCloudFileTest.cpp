@@ -1,0 +1,244 @@
+#include "VTCloudFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A binary block of values, each in the byte order asked for.
+class Bytes {
+public:
+	explicit Bytes(bool bigEndian = false) : fBig(bigEndian) {}
+	template <class T>
+	Bytes& operator<<(T value)
+	{
+		char raw[sizeof(T)];
+		std::memcpy(raw, &value, sizeof(T));
+		if (fBig)
+			std::reverse(raw, raw + sizeof(T));
+		fData.append(raw, sizeof(T));
+		return *this;
+	}
+	const std::string& Data() const { return fData; }
+
+private:
+	bool fBig;
+	std::string fData;
+};
+
+struct Point {
+	float x, y, z;
+	uint8 r, g, b;
+};
+
+std::vector<Point> PointsOf(const VTPoints& points)
+{
+	std::vector<Point> out;
+	for (unsigned i = 0; i < points.CountPoints(); i++) {
+		const float* p = points.Coords() + 3 * i;
+		const rgb_color c = points.Colors()[i];
+		out.push_back({p[0], p[1], p[2], c.red, c.green, c.blue});
+	}
+	return out;
+}
+
+bool operator==(const Point& a, const Point& b)
+{
+	return a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g
+	       && a.b == b.b;
+}
+
+std::ostream& operator<<(std::ostream& out, const Point& p)
+{
+	return out << "(" << p.x << " " << p.y << " " << p.z << " | " << int(p.r)
+	           << " " << int(p.g) << " " << int(p.b) << ")";
+}
+
+const uint8 G = s_cloudGrey.red;
+
+std::string PlyHeader(const char* format, const std::string& elements)
+{
+	return std::string("ply\nformat ") + format + " 1.0\ncomment made by a test\n"
+	       + elements + "end_header\n";
+}
+
+} // namespace
+
+TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
+{
+	const std::string xyzRgbUchar = "element vertex 2\nproperty float x\nproperty float y\n"
+	                                "property float z\nproperty uchar red\n"
+	                                "property uchar green\nproperty uchar blue\n";
+	const std::vector<Point> two = {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}};
+
+	Bytes little;
+	little << 1.0f << 2.0f << 3.0f << uint8(10) << uint8(20) << uint8(30) << -1.0f
+	       << 0.5f << 4.0f << uint8(255) << uint8(0) << uint8(7);
+	Bytes big(true);
+	big << 1.0f << 2.0f << 3.0f << uint8(10) << uint8(20) << uint8(30) << -1.0f
+	    << 0.5f << 4.0f << uint8(255) << uint8(0) << uint8(7);
+	// Doubles and integers, a list in the vertex, and an element before it
+	// with a list too.
+	Bytes mixed;
+	mixed << uint8(2) << int32(5) << int32(6) << double(1) << int16(2) << uint32(3)
+	      << uint8(3) << int32(7) << int32(8) << int32(9) << float(0.0f)
+	      << float(0.5f) << float(1.0f);
+	const std::string mixedHeader
+	    = "element camera 1\nproperty list uchar int view\n"
+	      "element vertex 1\nproperty double x\nproperty short y\n"
+	      "property uint z\nproperty list uchar int index\n"
+	      "property float red\nproperty float green\nproperty float blue\n";
+	Bytes pcdBinary;
+	pcdBinary << 1.0f << 2.0f << 3.0f << uint32(0x000A141E) << -1.0f << 0.5f
+	          << 4.0f << uint32(0x00FF0007);
+	float packed;
+	const uint32 bits = 0x000A141E;
+	std::memcpy(&packed, &bits, 4);
+	char packedText[64];
+	std::snprintf(packedText, sizeof(packedText), "%.9g", double(packed));
+
+	const struct {
+		const char* name;
+		cloud_format format;
+		std::string file;
+		std::vector<Point> points;
+		const char* fields;
+	} cases[] = {
+	    {"PLY ASCII with byte colours", kCloudPLY,
+	        PlyHeader("ascii", xyzRgbUchar) + "1 2 3 10 20 30\n-1 0.5 4 255 0 7\n", two,
+	        "x y z red green blue"},
+	    {"PLY ASCII without colours, CR LF", kCloudPLY,
+	        "ply\r\nformat ascii 1.0\r\nelement vertex 1\r\nproperty float x\r\n"
+	        "property float y\r\nproperty float z\r\nend_header\r\n7 8 9\r\n",
+	        {{7, 8, 9, G, G, G}}, "x y z"},
+	    {"PLY binary, little-endian", kCloudPLY,
+	        PlyHeader("binary_little_endian", xyzRgbUchar) + little.Data(), two,
+	        "x y z red green blue"},
+	    {"PLY binary, big-endian", kCloudPLY,
+	        PlyHeader("binary_big_endian", xyzRgbUchar) + big.Data(), two,
+	        "x y z red green blue"},
+	    {"PLY binary of mixed types and lists", kCloudPLY,
+	        PlyHeader("binary_little_endian", mixedHeader) + mixed.Data(),
+	        {{1, 2, 3, 0, 128, 255}}, "x y z red green blue"},
+	    {"PLY ASCII of mixed types and lists", kCloudPLY,
+	        PlyHeader("ascii", mixedHeader) + "2 5 6\n1 2 3 3 7 8 9 0 0.5 1\n",
+	        {{1, 2, 3, 0, 128, 255}}, "x y z red green blue"},
+	    {"PCD ASCII", kCloudPCD,
+	        "# .PCD v0.7\nVERSION 0.7\nFIELDS x y z\nSIZE 4 4 4\nTYPE F F F\n"
+	        "COUNT 1 1 1\nWIDTH 2\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS 2\n"
+	        "DATA ascii\n1 2 3\n-1 0.5 4\n",
+	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}}, "x y z"},
+	    {"PCD ASCII with a packed float colour", kCloudPCD,
+	        std::string("VERSION 0.7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F F\n"
+	                    "WIDTH 1\nHEIGHT 1\nPOINTS 1\nDATA ascii\n1 2 3 ")
+	            + packedText + "\n",
+	        {{1, 2, 3, 10, 20, 30}}, "x y z rgb"},
+	    {"PCD binary with an integer colour", kCloudPCD,
+	        "VERSION 0.7\nFIELDS x y z rgba\nSIZE 4 4 4 4\nTYPE F F F U\n"
+	        "COUNT 1 1 1 1\nWIDTH 2\nHEIGHT 1\nPOINTS 2\nDATA binary\n"
+	            + pcdBinary.Data(),
+	        {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}}, "x y z rgba"},
+	    {"XYZ", kCloudXYZ, "1 2 3\n\n# a comment\n-1 0.5 4\n",
+	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}}, "x y z"},
+	    {"XYZ with colours and commas", kCloudXYZ,
+	        "1,2,3,10,20,30\r\n-1, 0.5, 4, 300, -5, 7\r\n",
+	        {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}}, "x y z r g b"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(
+		    ReadPointCloud(c.format, c.file.data(), c.file.size(), &info, &error));
+		ASSERT_NE(points, nullptr) << error;
+		EXPECT_EQ(PointsOf(*points), c.points);
+		EXPECT_EQ(info.fields, c.fields);
+		EXPECT_EQ(info.format, c.format);
+	}
+}
+
+TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
+{
+	const std::string vertex = "element vertex 3\nproperty float x\nproperty float y\n"
+	                           "property float z\n";
+	Bytes onePoint;
+	onePoint << 1.0f << 2.0f << 3.0f;
+	const struct {
+		const char* name;
+		cloud_format format;
+		std::string file;
+		const char* says;
+	} cases[] = {
+	    {"not PLY", kCloudPLY, "plx\nformat ascii 1.0\nend_header\n", "header"},
+	    {"no end of header", kCloudPLY, "ply\nformat ascii 1.0\n" + vertex, "header"},
+	    {"an unknown format", kCloudPLY, PlyHeader("binary_middle_endian", vertex),
+	        "header"},
+	    {"an unknown type", kCloudPLY,
+	        PlyHeader("ascii", "element vertex 1\nproperty float128 x\n"), "header"},
+	    {"no z", kCloudPLY,
+	        PlyHeader("ascii", "element vertex 1\nproperty float x\nproperty float y\n"),
+	        "header"},
+	    {"no vertices", kCloudPLY, PlyHeader("ascii", "element face 0\n"), "header"},
+	    {"ASCII cut short", kCloudPLY, PlyHeader("ascii", vertex) + "1 2 3\n4 5 6\n",
+	        "ends before its 3 points"},
+	    {"binary cut short", kCloudPLY,
+	        PlyHeader("binary_little_endian", vertex) + onePoint.Data(),
+	        "ends before its 3 points"},
+	    {"a count beyond any file", kCloudPLY,
+	        PlyHeader("binary_little_endian",
+	            "element vertex 4000000000000\nproperty float x\nproperty float y\n"
+	            "property float z\n"),
+	        "ends before"},
+	    {"a word that is no number", kCloudPLY,
+	        PlyHeader("ascii", vertex) + "1 2 3\n4 five 6\n7 8 9\n", "Point 2"},
+	    {"PCD without fields", kCloudPCD, "VERSION 0.7\nPOINTS 1\nDATA ascii\n1 2 3\n",
+	        "header"},
+	    {"PCD sizes that do not match", kCloudPCD,
+	        "FIELDS x y z\nSIZE 4 4\nTYPE F F F\nPOINTS 1\nDATA ascii\n1 2 3\n", "header"},
+	    {"PCD without z", kCloudPCD,
+	        "FIELDS x y\nSIZE 4 4\nTYPE F F\nPOINTS 1\nDATA ascii\n1 2\n", "x, y and z"},
+	    {"PCD compressed", kCloudPCD,
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 1\nDATA binary_compressed\n",
+	        "Compressed"},
+	    {"PCD binary cut short", kCloudPCD,
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA binary\n"
+	            + onePoint.Data(),
+	        "ends before its 3 points"},
+	    {"PCD ASCII cut short", kCloudPCD,
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA ascii\n1 2 3\n",
+	        "ends before its 3 points"},
+	    {"XYZ with a word", kCloudXYZ, "1 2 3\nhello world again\n", "Line 2"},
+	    {"XYZ with two numbers", kCloudXYZ, "1 2\n", "Line 1"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CloudInfo info;
+		info.fields = "unchanged";
+		std::string error;
+		std::unique_ptr<VTPoints> points(
+		    ReadPointCloud(c.format, c.file.data(), c.file.size(), &info, &error));
+		EXPECT_EQ(points, nullptr);
+		EXPECT_NE(error.find(c.says), std::string::npos) << error;
+		EXPECT_EQ(info.fields, "unchanged");
+	}
+}
+
+TEST(VTCloudFile, TypesNameTheFormats)
+{
+	cloud_format format;
+	EXPECT_TRUE(CloudFormatOf("application/x-ply", &format));
+	EXPECT_EQ(format, kCloudPLY);
+	EXPECT_TRUE(CloudFormatOf("application/x-pcd", &format));
+	EXPECT_EQ(format, kCloudPCD);
+	EXPECT_TRUE(CloudFormatOf("application/x-xyz-points", &format));
+	EXPECT_EQ(format, kCloudXYZ);
+	for (const char* other : {"text/plain", "image/x-photo-cd", "application/x-plyx", ""})
+		EXPECT_FALSE(CloudFormatOf(other, &format)) << other;
+	EXPECT_FALSE(CloudFormatOf(nullptr, &format));
+}
