@@ -96,7 +96,7 @@ private:
 	void _LoadAddOn(short slot, const char* path);
 	// Files dropped on the window, as if chosen in the open panel.
 	void _LoadDropped(BMessage* message);
-	void _LoadData(short slot, BFile& file, const char* type);
+	void _LoadData(short slot, BFile& file, const char* type, const char* name);
 	// After an install: the new image takes the slot, the old one goes.
 	void _KeepImage(short slot, image_id image);
 	void _LayOutPanels();

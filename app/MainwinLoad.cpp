@@ -2,6 +2,7 @@
 // the built-in objects; and installing it with its panel.
 #include "Mainwin.h"
 
+#include "VTCloudObject.h"
 #include "VTImageObject.h"
 #include "VTObjectTrans.h"
 #include "VTTextObject.h"
@@ -43,7 +44,7 @@ void MainWin::LoadFile(short slot, entry_ref& ref)
 			_LoadAddOn(slot, path.Path());
 		return;
 	}
-	_LoadData(slot, file, type);
+	_LoadData(slot, file, type, ref.name);
 }
 
 void MainWin::_LoadDropped(BMessage* message)
@@ -104,7 +105,8 @@ void MainWin::_LoadAddOn(short slot, const char* path)
 	_KeepImage(slot, image);
 }
 
-void MainWin::_LoadData(short slot, BFile& file, const char* type)
+void MainWin::_LoadData(
+    short slot, BFile& file, const char* type, const char* name)
 {
 	std::unique_ptr<char[]> buffer;
 	unsigned long size = 0;
@@ -120,21 +122,40 @@ void MainWin::_LoadData(short slot, BFile& file, const char* type)
 	VTObjectTranslator* current
 	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
 	if (current != nullptr && current->CanHandleType(type)) {
-		current->Load(type, buffer.get(), size);
+		if (VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(current))
+			cloud->LoadNamed(name, type, buffer.get(), size);
+		else
+			current->Load(type, buffer.get(), size);
 		CalcObjects();
 		UpdateViewWindow();
 		return;
 	}
 
+	// The text and the image objects come first; a point-cloud file of a
+	// type that neither takes goes to the point-cloud object.
 	VTObjectTranslator* object = new VTTextObject;
 	if (!object->CanHandleType(type)) {
 		delete object;
 		object = new VTImageObject;
-		if (!object->CanHandleType(type)) {
-			delete object;
+	}
+	if (!object->CanHandleType(type)) {
+		delete object;
+		VTCloudObject* cloud = new VTCloudObject;
+		if (!cloud->CanHandleType(type)) {
+			delete cloud;
 			_Alert("I don't know what to do with this");
 			return;
 		}
+		// Unlike the others, it is installed only once it read the file:
+		// a file it cannot read changes nothing.
+		if (!cloud->LoadNamed(name, type, buffer.get(), size)) {
+			delete cloud;
+			return;
+		}
+		buffer.reset();
+		InstallObject(slot, cloud);
+		_KeepImage(slot, -1);
+		return;
 	}
 	// An object that cannot read the data says so itself, and is installed
 	// all the same.

@@ -7,6 +7,7 @@
 #                                       documentation plug-in
 #   include/vantrel-toolkit/            the headers add-ons are built with
 #   share/applications, share/icons     the desktop entry and the icon
+#   share/mime/packages                 the point-cloud file types
 #   share/vantrel-toolkit/Vantrel       the sample screen-saver module
 # and cpack makes a Debian package of the same.
 include(GNUInstallDirs)
@@ -48,6 +49,9 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/dist/vantrel-toolkit.desktop
 	DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/vantrel-toolkit-mime.xml
+	DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+	RENAME vantrel-toolkit.xml)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/vantrel-toolkit.svg
 	DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md

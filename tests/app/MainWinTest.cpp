@@ -1,5 +1,23 @@
 #include "MainWinFixture.h"
 
+#include "VTCloudObject.h"
+#include "VTCloudView.h"
+
+#include <Node.h>
+#include <NodeInfo.h>
+
+// What the point-cloud panel shows.
+struct VTCloudViewTester {
+	static std::string Name(BView* view)
+	{
+		return static_cast<VTCloudView*>(view)->fName->Text();
+	}
+	static std::string Details(BView* view)
+	{
+		return static_cast<VTCloudView*>(view)->fDetails->Text();
+	}
+};
+
 namespace {
 
 class MainWinTest : public MainWinFixture {};
@@ -230,6 +248,62 @@ TEST_F(MainWinTest, DroppedFilesLoadIntoTheSlotTheyAreDroppedOn)
 	drop(BPoint(20, 5), {"noise"});
 	EXPECT_EQ(tester.Object(1), before);
 	EXPECT_EQ(tester.Count(1), 120u);
+}
+
+TEST_F(MainWinTest, PointCloudFilesBecomeObjectsOnlyOnceRead)
+{
+	MainWinTester tester(fWindow);
+	auto write = [&](const char* name, const std::string& content, const char* type) {
+		std::ofstream(fRoot / name, std::ios::binary) << content;
+		BNode node((fRoot / name).c_str());
+		ASSERT_EQ(BNodeInfo(&node).SetType(type), B_OK);
+	};
+	write("cloud.ply",
+	    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+	    "property float y\nproperty float z\nproperty uchar red\n"
+	    "property uchar green\nproperty uchar blue\nend_header\n"
+	    "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n",
+	    "application/x-ply");
+	write("broken.ply", "ply\nformat ascii 2.0\n", "application/x-ply");
+	write("cloud.xyz", "1 2 3\n4 5 6\n", "application/x-xyz-points");
+	const std::string refused
+	    = "Vantrel Toolkit: Unable to read the point cloud. Its PLY header is not valid.";
+
+	// A file it cannot read installs nothing.
+	{
+		AlertLog alerts;
+		Choose(1, "broken.ply");
+		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{refused});
+	}
+	EXPECT_EQ(tester.Object(1), nullptr);
+
+	Choose(1, "cloud.ply");
+	VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(tester.Object(1));
+	ASSERT_NE(cloud, nullptr);
+	EXPECT_EQ(tester.Count(1), 3u);
+	{
+		BAutolock lock(fWindow);
+		EXPECT_EQ(VTCloudViewTester::Name(tester.Panel(1)), "cloud.ply");
+		EXPECT_EQ(VTCloudViewTester::Details(tester.Panel(1)),
+		    "3 points \xc2\xb7 PLY: x y z red green blue");
+	}
+	// Read again in place; a file it cannot read leaves it as it was.
+	{
+		AlertLog alerts;
+		Choose(1, "broken.ply");
+		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{refused});
+	}
+	EXPECT_EQ(tester.Object(1), cloud);
+	EXPECT_EQ(tester.Count(1), 3u);
+	Choose(1, "cloud.xyz");
+	EXPECT_EQ(tester.Object(1), cloud);
+	EXPECT_EQ(tester.Count(1), 2u);
+	{
+		BAutolock lock(fWindow);
+		EXPECT_EQ(VTCloudViewTester::Name(tester.Panel(1)), "cloud.xyz");
+		EXPECT_EQ(VTCloudViewTester::Details(tester.Panel(1)),
+		    "2 points \xc2\xb7 XYZ: x y z (grey)");
+	}
 }
 
 TEST_F(MainWinTest, AnotherTextFileReloadsTheSameObject)

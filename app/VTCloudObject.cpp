@@ -1,0 +1,76 @@
+#include "VTCloudObject.h"
+
+#include "VTCloudView.h"
+
+#include <Alert.h>
+#include <VTPoints.h>
+
+#include <new>
+
+VTCloudObject::VTCloudObject() : configView(nullptr) {}
+
+VTCloudObject::~VTCloudObject() {}
+
+VTPoints* VTCloudObject::Update(float)
+{
+	try {
+		return fPoints != nullptr ? new VTPoints(*fPoints) : new VTPoints();
+	} catch (const std::bad_alloc&) {
+		return new VTPoints();
+	}
+}
+
+BView* VTCloudObject::CreateView()
+{
+	configView = new VTCloudView(this);
+	return configView;
+}
+
+bool VTCloudObject::CanHandleType(const char* type)
+{
+	cloud_format format;
+	return CloudFormatOf(type, &format);
+}
+
+void VTCloudObject::Load(const char* type, const void* data, unsigned long length)
+{
+	_Read(type, data, length);
+}
+
+bool VTCloudObject::LoadNamed(const char* name, const char* type,
+    const void* data, unsigned long length)
+{
+	if (!_Read(type, data, length))
+		return false;
+	fName = name != nullptr ? name : "";
+	if (configView != nullptr)
+		configView->Refresh();
+	return true;
+}
+
+bool VTCloudObject::_Read(const char* type, const void* data, unsigned long length)
+{
+	cloud_format format;
+	std::string error = "It is not a point-cloud file.";
+	CloudInfo info;
+	VTPoints* points = CloudFormatOf(type, &format)
+	                       ? ReadPointCloud(format, data, length, &info, &error)
+	                       : nullptr;
+	if (points == nullptr) {
+		const std::string text = "Unable to read the point cloud. " + error;
+		BAlert* alert = new BAlert("Vantrel Toolkit", text.c_str(), "Cancel",
+		    nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+		alert->Go();
+		return false;
+	}
+	fPoints.reset(points);
+	fInfo = info;
+	if (configView != nullptr)
+		configView->Refresh();
+	return true;
+}
+
+uint32 VTCloudObject::CountPoints() const
+{
+	return fPoints != nullptr ? fPoints->CountPoints() : 0;
+}
