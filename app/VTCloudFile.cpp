@@ -1,19 +1,21 @@
 #include "VTCloudFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// The points as they are read, and the one check every reader makes
-// before it asks for memory: that the file can hold as many points as
-// it announces.
+// The points as they are read, into arrays of the size announced, and the
+// one check every reader makes before it asks for memory: that the count
+// fits a set.
 class Builder {
 public:
 	bool Reserve(uint64 count, std::string* error)
@@ -22,28 +24,35 @@ public:
 			*error = "It announces more points than the toolkit can hold.";
 			return false;
 		}
-		try {
-			fCoords.reserve(3 * size_t(count));
-			fColors.reserve(size_t(count));
-		} catch (const std::bad_alloc&) {
+		fCoords.reset(new (std::nothrow) float[3 * size_t(count) + 3]);
+		fColors.reset(new (std::nothrow) rgb_color[size_t(count) + 1]);
+		if (fCoords == nullptr || fColors == nullptr) {
 			*error = "There is not enough memory for its "
 			         + std::to_string(count) + " points.";
 			return false;
 		}
+		fCapacity = count;
 		return true;
 	}
+	// Room for the next point; the readers never add more than reserved.
+	float* NextCoords() { return &fCoords[3 * size_t(fCount)]; }
+	rgb_color* NextColor() { return &fColors[size_t(fCount)]; }
+	void Added() { fCount++; }
 	void Add(float x, float y, float z, rgb_color color)
 	{
-		fCoords.push_back(x);
-		fCoords.push_back(y);
-		fCoords.push_back(z);
-		fColors.push_back(color);
+		if (fCount >= fCapacity)
+			return;
+		float* xyz = NextCoords();
+		xyz[0] = x;
+		xyz[1] = y;
+		xyz[2] = z;
+		*NextColor() = color;
+		fCount++;
 	}
 	VTPoints* Finish(std::string* error)
 	{
 		try {
-			return new VTPoints(
-			    unsigned(fColors.size()), fCoords.data(), fColors.data());
+			return new VTPoints(unsigned(fCount), fCoords.get(), fColors.get());
 		} catch (const std::bad_alloc&) {
 			*error = "There is not enough memory for its points.";
 			return nullptr;
@@ -51,8 +60,10 @@ public:
 	}
 
 private:
-	std::vector<float> fCoords;
-	std::vector<rgb_color> fColors;
+	std::unique_ptr<float[]> fCoords;
+	std::unique_ptr<rgb_color[]> fColors;
+	uint64 fCapacity = 0;
+	uint64 fCount = 0;
 };
 
 uint8 ColorByte(double value, bool unit)
@@ -61,7 +72,7 @@ uint8 ColorByte(double value, bool unit)
 		value *= 255.0;
 	if (!(value > 0))
 		return 0;
-	return value >= 255 ? 255 : uint8(std::lround(value));
+	return value >= 255 ? 255 : uint8(value + 0.5);
 }
 
 // The text of a file, read line by line and word by word.
@@ -94,10 +105,12 @@ private:
 	const char* fEnd;
 };
 
-// The words of a line, split at blanks (and commas, when asked).
-std::vector<std::string_view> Words(std::string_view line, bool commas = false)
+// The words of a line, split at blanks (and commas, when asked), into a
+// list that the caller keeps from line to line.
+void SplitWords(
+    std::string_view line, std::vector<std::string_view>* words, bool commas)
 {
-	std::vector<std::string_view> words;
+	words->clear();
 	size_t i = 0;
 	const auto separator = [&](char c) {
 		return c == ' ' || c == '\t' || c == '\r' || (commas && c == ',');
@@ -109,18 +122,110 @@ std::vector<std::string_view> Words(std::string_view line, bool commas = false)
 		while (i < line.size() && !separator(line[i]))
 			i++;
 		if (i > start)
-			words.push_back(line.substr(start, i - start));
+			words->push_back(line.substr(start, i - start));
 	}
+}
+
+std::vector<std::string_view> Words(std::string_view line, bool commas = false)
+{
+	std::vector<std::string_view> words;
+	SplitWords(line, &words, commas);
 	return words;
 }
 
+// Plain decimals (digits, a point, digits) up to 15 digits and 22
+// decimals are exact as a whole number and a power of ten, so their one
+// quotient is the correctly rounded value; anything else goes to
+// from_chars, which rounds correctly as well.
+const double s_powersOfTen[23] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20,
+    1e21, 1e22};
+
 bool Number(std::string_view word, double* value)
 {
+	const char* p = word.data();
+	const char* end = p + word.size();
+	bool negative = false;
+	if (p < end && (*p == '-' || *p == '+'))
+		negative = *p++ == '-';
+	uint64 mantissa = 0;
+	int digits = 0;
+	int decimals = 0;
+	for (; p < end && unsigned(*p - '0') < 10; p++, digits++)
+		mantissa = mantissa * 10 + uint64(*p - '0');
+	if (p < end && *p == '.') {
+		for (p++; p < end && unsigned(*p - '0') < 10; p++, digits++, decimals++)
+			mantissa = mantissa * 10 + uint64(*p - '0');
+	}
+	if (p == end && digits > 0 && digits <= 15 && decimals <= 22) {
+		const double magnitude = double(mantissa) / s_powersOfTen[decimals];
+		*value = negative ? -magnitude : magnitude;
+		return true;
+	}
 	const char* begin = word.data();
 	if (!word.empty() && word[0] == '+')
 		begin++;
-	const auto result = std::from_chars(begin, word.data() + word.size(), *value);
-	return result.ec == std::errc() && result.ptr == word.data() + word.size();
+	const auto result = std::from_chars(begin, end, *value);
+	return result.ec == std::errc() && result.ptr == end;
+}
+
+// What separates the words of a line: blanks, and commas where asked.
+struct Separators {
+	bool table[256] = {};
+
+	explicit Separators(bool commas)
+	{
+		table[uint8(' ')] = table[uint8('\t')] = table[uint8('\r')] = true;
+		table[uint8(',')] = commas;
+	}
+	bool operator()(char c) const { return table[uint8(c)]; }
+};
+
+const Separators s_blanks(false);
+const Separators s_blanksAndCommas(true);
+
+// Up to 2^24 for the digits and ten decimals, both the digits and the power
+// of ten are exact floats, so their one quotient is the correctly rounded
+// float.
+const float s_floatPowers[11] = {
+    1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The next number of a line from `p` on: false when there is none, or when
+// the next word is no number. Plain decimals are read in the same pass
+// that finds the word's end; other spellings go through Number().
+__attribute__((always_inline)) inline bool NextNumber(
+    const char*& p, const char* end, float* value, const Separators& separator)
+{
+	while (p < end && separator(*p))
+		p++;
+	const char* start = p;
+	bool negative = false;
+	if (p < end && (*p == '-' || *p == '+'))
+		negative = *p++ == '-';
+	uint32 mantissa = 0;
+	int digits = 0;
+	int decimals = 0;
+	for (; p < end && unsigned(*p - '0') < 10 && digits < 9; p++, digits++)
+		mantissa = mantissa * 10 + uint32(*p - '0');
+	if (p < end && *p == '.') {
+		for (p++; p < end && unsigned(*p - '0') < 10 && digits < 9;
+		     p++, digits++, decimals++)
+			mantissa = mantissa * 10 + uint32(*p - '0');
+	}
+	if (digits > 0 && mantissa <= (1u << 24) && decimals <= 10
+	    && (p == end || separator(*p))) {
+		const float magnitude = float(mantissa) / s_floatPowers[decimals];
+		*value = negative ? -magnitude : magnitude;
+		return true;
+	}
+	p = start;
+	while (p < end && !separator(*p))
+		p++;
+	double wide = 0;
+	if (p == start || !Number(std::string_view(start, size_t(p - start)), &wide))
+		return false;
+	*value = float(wide);
+	return true;
 }
 
 bool Count(std::string_view word, uint64* value)
@@ -326,27 +431,25 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		}
 		if (!builder->Reserve(vertex->count, error))
 			return false;
-		std::vector<double> values(vertex->properties.size());
+		std::vector<float> values(vertex->properties.size());
 		for (uint64 i = 0; i < vertex->count; i++) {
 			if (!text.Line(&line)) {
 				*error = truncated;
 				return false;
 			}
-			const std::vector<std::string_view> words = Words(line);
-			size_t w = 0;
+			const char* at = line.data();
+			const char* lineEnd = at + line.size();
 			for (size_t p = 0; p < vertex->properties.size(); p++) {
 				const PlyProperty& property = vertex->properties[p];
-				uint64 items = 1;
-				if (property.list
-				    && (w >= words.size() || !Count(words[w++], &items))) {
+				float items = 1;
+				if (property.list && !NextNumber(at, lineEnd, &items, s_blanks))
+					items = -1;
+				bool ok = items >= 0;
+				for (float k = 0; ok && k < items; k++)
+					ok = NextNumber(at, lineEnd, &values[p], s_blanks);
+				if (!ok) {
 					*error = "Point " + std::to_string(i + 1) + " is not valid.";
 					return false;
-				}
-				for (uint64 k = 0; k < items; k++, w++) {
-					if (w >= words.size() || !Number(words[w], &values[p])) {
-						*error = "Point " + std::to_string(i + 1) + " is not valid.";
-						return false;
-					}
 				}
 			}
 			rgb_color color = s_cloudGrey;
@@ -357,9 +460,9 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 					    p.type.kind == kReal);
 				}
 			}
-			builder->Add(float(values[size_t(fields.index[0])]),
-			    float(values[size_t(fields.index[1])]),
-			    float(values[size_t(fields.index[2])]), color);
+			builder->Add(values[size_t(fields.index[0])],
+			    values[size_t(fields.index[1])], values[size_t(fields.index[2])],
+			    color);
 		}
 		return true;
 	}
@@ -409,6 +512,31 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	}
 	if (!builder->Reserve(vertex->count, error))
 		return false;
+	// The usual layout is read as it lies: x, y and z as consecutive
+	// floats and red, green and blue as bytes, in this machine's order.
+	const auto offsetOf = [&](int field) { return offsets[size_t(fields.index[field])]; };
+	const auto typed = [&](int field, value_kind kind, size_t bytes) {
+		const ValueType& t = vertex->properties[size_t(fields.index[field])].type;
+		return t.kind == kind && t.size == bytes;
+	};
+	if (fixed && big == (std::endian::native == std::endian::big)
+	    && typed(0, kReal, 4) && typed(1, kReal, 4) && typed(2, kReal, 4)
+	    && offsetOf(1) == offsetOf(0) + 4 && offsetOf(2) == offsetOf(0) + 8
+	    && (!info->colored
+	        || (typed(3, kUnsigned, 1) && typed(4, kUnsigned, 1)
+	            && typed(5, kUnsigned, 1)))) {
+		const size_t xyz = offsetOf(0);
+		const size_t r = info->colored ? offsetOf(3) : 0;
+		const size_t g = info->colored ? offsetOf(4) : 0;
+		const size_t b = info->colored ? offsetOf(5) : 0;
+		for (uint64 i = 0; i < vertex->count; i++, at += stride) {
+			std::memcpy(builder->NextCoords(), at + xyz, 12);
+			*builder->NextColor() = info->colored ? rgb_color{at[r], at[g], at[b], 255}
+			                                      : s_cloudGrey;
+			builder->Added();
+		}
+		return true;
+	}
 	const auto value = [&](const uint8* item, int field) {
 		return ReadValue(item + offsets[size_t(fields.index[field])],
 		    vertex->properties[size_t(fields.index[field])].type, big);
@@ -569,6 +697,25 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		}
 		if (!builder->Reserve(points, error))
 			return false;
+		const auto single = [&](int f) {
+			return fields[size_t(f)].type.kind == kReal && fields[size_t(f)].type.size == 4;
+		};
+		// Consecutive floats in this machine's order are read as they lie.
+		if (std::endian::native == std::endian::little && single(x) && single(y)
+		    && single(z) && fields[size_t(y)].offset == fields[size_t(x)].offset + 4
+		    && fields[size_t(z)].offset == fields[size_t(x)].offset + 8) {
+			const size_t xyz = fields[size_t(x)].offset;
+			const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
+			for (uint64 i = 0; i < points; i++, at += stride) {
+				std::memcpy(builder->NextCoords(), at + xyz, 12);
+				uint32 packed = 0;
+				if (rgb >= 0)
+					std::memcpy(&packed, at + color, 4);
+				*builder->NextColor() = rgb >= 0 ? PackedColor(packed) : s_cloudGrey;
+				builder->Added();
+			}
+			return true;
+		}
 		for (uint64 i = 0; i < points; i++, at += stride) {
 			rgb_color color = s_cloudGrey;
 			if (rgb >= 0) {
@@ -603,8 +750,9 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		words += size_t(fields[f].count);
 	}
 	uint64 read = 0;
+	std::vector<std::string_view> values;
 	while (read < points && text.Line(&line)) {
-		const std::vector<std::string_view> values = Words(line);
+		SplitWords(line, &values, false);
 		if (values.empty())
 			continue;
 		double v[3];
@@ -657,15 +805,17 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	uint64 number = 0;
 	while (text.Line(&line)) {
 		number++;
-		const std::vector<std::string_view> words = Words(line, true);
-		if (words.empty() || words[0][0] == '#')
+		const char* at = line.data();
+		const char* end = at + line.size();
+		while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == ','))
+			at++;
+		if (at == end || *at == '#')
 			continue;
-		double v[6];
-		const size_t n = std::min<size_t>(words.size(), 6);
-		bool ok = words.size() >= 3;
-		for (size_t i = 0; ok && i < (n >= 6 ? 6 : 3); i++)
-			ok = Number(words[i], &v[i]);
-		if (!ok) {
+		float v[6];
+		int n = 0;
+		while (n < 6 && at < end && NextNumber(at, end, &v[n], s_blanksAndCommas))
+			n++;
+		if (n < 3) {
 			*error = "Line " + std::to_string(number) + " is not a point.";
 			return false;
 		}
@@ -678,7 +828,7 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		if (info->colored && n >= 6)
 			color = rgb_color{ColorByte(v[3], false), ColorByte(v[4], false),
 			    ColorByte(v[5], false), 255};
-		builder->Add(float(v[0]), float(v[1]), float(v[2]), color);
+		builder->Add(v[0], v[1], v[2], color);
 	}
 	info->fields = info->colored ? "x y z r g b" : "x y z";
 	return true;

@@ -1,0 +1,210 @@
+// Speed of the point-cloud readers, each beside the work it cannot avoid,
+// in the same run:
+//   - PLY binary and PCD binary, 10,000,000 points of x, y, z floats and
+//     a colour: against a plain pass that copies the same bytes into the
+//     set's arrays; goal within 2x;
+//   - PLY ASCII and XYZ, 1,000,000 points: against the toolkit's own text
+//     point file reader on a file of the same size; goal within 1.5x.
+#include <VTCloudFile.h>
+#include <VTTextObject.h>
+
+#include <VTPoints.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const unsigned s_binaryCount = 10000000;
+const unsigned s_textCount = 1000000;
+
+struct Sample {
+	float x, y, z;
+	uint8 r, g, b;
+};
+
+std::vector<Sample> Samples(unsigned count)
+{
+	std::mt19937 random(7);
+	std::uniform_real_distribution<float> coordinate(-300.0f, 300.0f);
+	std::vector<Sample> samples(count);
+	for (Sample& s : samples) {
+		s = {coordinate(random), coordinate(random), coordinate(random),
+		    uint8(random()), uint8(random()), uint8(random())};
+	}
+	return samples;
+}
+
+const std::string& PlyBinary()
+{
+	static const std::string file = [] {
+		std::string f = "ply\nformat binary_little_endian 1.0\nelement vertex "
+		                + std::to_string(s_binaryCount)
+		                + "\nproperty float x\nproperty float y\nproperty float z\n"
+		                  "property uchar red\nproperty uchar green\n"
+		                  "property uchar blue\nend_header\n";
+		for (const Sample& s : Samples(s_binaryCount)) {
+			f.append(reinterpret_cast<const char*>(&s.x), 12);
+			f.append(reinterpret_cast<const char*>(&s.r), 3);
+		}
+		return f;
+	}();
+	return file;
+}
+
+const std::string& PcdBinary()
+{
+	static const std::string file = [] {
+		std::string f = "VERSION 0.7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\n"
+		                "COUNT 1 1 1 1\nWIDTH "
+		                + std::to_string(s_binaryCount) + "\nHEIGHT 1\nPOINTS "
+		                + std::to_string(s_binaryCount) + "\nDATA binary\n";
+		for (const Sample& s : Samples(s_binaryCount)) {
+			f.append(reinterpret_cast<const char*>(&s.x), 12);
+			const uint32 rgb = uint32(s.r) << 16 | uint32(s.g) << 8 | s.b;
+			f.append(reinterpret_cast<const char*>(&rgb), 4);
+		}
+		return f;
+	}();
+	return file;
+}
+
+std::string Fixed(float value)
+{
+	char text[32];
+	std::snprintf(text, sizeof(text), "%.4f", double(value));
+	return text;
+}
+
+const std::string& PlyAscii()
+{
+	static const std::string file = [] {
+		std::string f = "ply\nformat ascii 1.0\nelement vertex "
+		                + std::to_string(s_textCount)
+		                + "\nproperty float x\nproperty float y\nproperty float z\n"
+		                  "property uchar red\nproperty uchar green\n"
+		                  "property uchar blue\nend_header\n";
+		for (const Sample& s : Samples(s_textCount)) {
+			f += Fixed(s.x) + " " + Fixed(s.y) + " " + Fixed(s.z) + " "
+			     + std::to_string(s.r) + " " + std::to_string(s.g) + " "
+			     + std::to_string(s.b) + "\n";
+		}
+		return f;
+	}();
+	return file;
+}
+
+const std::string& Xyz()
+{
+	static const std::string file = [] {
+		std::string f;
+		for (const Sample& s : Samples(s_textCount)) {
+			f += Fixed(s.x) + " " + Fixed(s.y) + " " + Fixed(s.z) + " "
+			     + std::to_string(s.r) + " " + std::to_string(s.g) + " "
+			     + std::to_string(s.b) + "\n";
+		}
+		return f;
+	}();
+	return file;
+}
+
+void Read(benchmark::State& state, cloud_format format, const std::string& file,
+    unsigned expected)
+{
+	for (auto _ : state) {
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(
+		    ReadPointCloud(format, file.data(), file.size(), &info, &error));
+		if (points == nullptr || points->CountPoints() != expected) {
+			state.SkipWithError(error.c_str());
+			return;
+		}
+		benchmark::DoNotOptimize(points->Coords());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+
+void BM_PlyBinary(benchmark::State& state)
+{
+	Read(state, kCloudPLY, PlyBinary(), s_binaryCount);
+}
+BENCHMARK(BM_PlyBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PcdBinary(benchmark::State& state)
+{
+	Read(state, kCloudPCD, PcdBinary(), s_binaryCount);
+}
+BENCHMARK(BM_PcdBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the binary readers: the points' bytes copied into the
+// arrays of a set of the same size, with nothing checked.
+void BM_BinaryFloor_Copy(benchmark::State& state)
+{
+	const std::string& file = PlyBinary();
+	const char* data = file.data() + file.find("end_header\n") + 11;
+	for (auto _ : state) {
+		std::unique_ptr<float[]> coords(new float[3 * size_t(s_binaryCount)]);
+		std::unique_ptr<rgb_color[]> colors(new rgb_color[s_binaryCount]);
+		for (unsigned i = 0; i < s_binaryCount; i++) {
+			std::memcpy(&coords[3 * size_t(i)], data + 15 * size_t(i), 12);
+			const uint8* c = reinterpret_cast<const uint8*>(data + 15 * size_t(i) + 12);
+			colors[i] = rgb_color{c[0], c[1], c[2], 255};
+		}
+		VTPoints points(s_binaryCount, coords.get(), colors.get());
+		benchmark::DoNotOptimize(points.Coords());
+	}
+}
+BENCHMARK(BM_BinaryFloor_Copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlyAscii(benchmark::State& state)
+{
+	Read(state, kCloudPLY, PlyAscii(), s_textCount);
+}
+BENCHMARK(BM_PlyAscii)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Xyz(benchmark::State& state)
+{
+	Read(state, kCloudXYZ, Xyz(), s_textCount);
+}
+BENCHMARK(BM_Xyz)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the text readers: the toolkit's own text point file reader
+// on a file of the same points, about the same size.
+void BM_TextFloor_TextPointFile(benchmark::State& state)
+{
+	VTPoints points(s_textCount, std::vector<float>(3 * s_textCount, 0).data(),
+	    std::vector<rgb_color>(s_textCount, rgb_color{0, 0, 0, 255}).data());
+	std::vector<float> coords;
+	std::vector<rgb_color> colors;
+	for (const Sample& s : Samples(s_textCount)) {
+		coords.insert(coords.end(), {s.x, s.y, s.z});
+		colors.push_back(rgb_color{s.r, s.g, s.b, 255});
+	}
+	const VTPoints set(s_textCount, coords.data(), colors.data());
+	char* buffer = nullptr;
+	size_t size = 0;
+	FILE* file = open_memstream(&buffer, &size);
+	fprintf(file, "#N%u\n", s_textCount);
+	for (unsigned i = 0; i < s_textCount; i++) {
+		fprintf(file, "#P%1.4f %1.4f %1.4f %1.4f %1.4f %1.4f\n", coords[3 * i],
+		    coords[3 * i + 1], coords[3 * i + 2], colors[i].red / 255.0,
+		    colors[i].green / 255.0, colors[i].blue / 255.0);
+	}
+	fclose(file);
+	const std::string text(buffer, size);
+	free(buffer);
+	VTTextObject object;
+	for (auto _ : state)
+		object.Load("text/plain", text.data(), text.size());
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_TextFloor_TextPointFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
