@@ -156,9 +156,10 @@ struct ViewWindowTester {
 	}
 	void Release() { w->fBufferLock.Unlock(); }
 	// While held: where the next frame draws the first point, from the
-	// picture's centre.
+	// picture's centre. The positions are swapped in under the points lock.
 	BPoint FirstPosition() const
 	{
+		BAutolock points(w->fPointsLock);
 		return w->fRecord.nextPositions != nullptr ? w->fRecord.nextPositions[0]
 		                                           : BPoint(NAN, NAN);
 	}
