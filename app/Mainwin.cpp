@@ -353,9 +353,7 @@ void MainWin::_Open3DWindow()
 
 void MainWin::_Alert(const char* text)
 {
-	BAlert* alert = new BAlert(s_title, text, "Cancel", nullptr, nullptr,
-	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
+	ShowFailureAlert(s_title, text);
 }
 
 void MainWin::_ShowAbout()

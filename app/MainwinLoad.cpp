@@ -10,7 +10,6 @@
 #include <File.h>
 #include <MenuItem.h>
 #include <Message.h>
-#include <NodeInfo.h>
 #include <Path.h>
 #include <Slider.h>
 #include <StringView.h>
@@ -31,12 +30,9 @@ void MainWin::LoadFile(short slot, entry_ref& ref)
 {
 	if (slot != 1 && slot != 2)
 		return;
-	BFile file(&ref, B_READ_ONLY);
-	if (file.InitCheck() != B_OK)
-		return;
+	BFile file;
 	char type[B_MIME_TYPE_LENGTH];
-	BNodeInfo info(&file);
-	if (info.GetType(type) != B_OK)
+	if (OpenTypedFile(ref, &file, type) != B_OK)
 		return;
 	if (std::strcmp(type, s_addOnType) == 0) {
 		BPath path(&ref);

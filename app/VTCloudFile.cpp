@@ -105,70 +105,6 @@ private:
 	const char* fEnd;
 };
 
-// The words of a line, split at blanks (and commas, when asked), into a
-// list that the caller keeps from line to line.
-void SplitWords(
-    std::string_view line, std::vector<std::string_view>* words, bool commas)
-{
-	words->clear();
-	size_t i = 0;
-	const auto separator = [&](char c) {
-		return c == ' ' || c == '\t' || c == '\r' || (commas && c == ',');
-	};
-	while (i < line.size()) {
-		while (i < line.size() && separator(line[i]))
-			i++;
-		size_t start = i;
-		while (i < line.size() && !separator(line[i]))
-			i++;
-		if (i > start)
-			words->push_back(line.substr(start, i - start));
-	}
-}
-
-std::vector<std::string_view> Words(std::string_view line, bool commas = false)
-{
-	std::vector<std::string_view> words;
-	SplitWords(line, &words, commas);
-	return words;
-}
-
-// Plain decimals (digits, a point, digits) up to 15 digits and 22
-// decimals are exact as a whole number and a power of ten, so their one
-// quotient is the correctly rounded value; anything else goes to
-// from_chars, which rounds correctly as well.
-const double s_powersOfTen[23] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20,
-    1e21, 1e22};
-
-bool Number(std::string_view word, double* value)
-{
-	const char* p = word.data();
-	const char* end = p + word.size();
-	bool negative = false;
-	if (p < end && (*p == '-' || *p == '+'))
-		negative = *p++ == '-';
-	uint64 mantissa = 0;
-	int digits = 0;
-	int decimals = 0;
-	for (; p < end && unsigned(*p - '0') < 10; p++, digits++)
-		mantissa = mantissa * 10 + uint64(*p - '0');
-	if (p < end && *p == '.') {
-		for (p++; p < end && unsigned(*p - '0') < 10; p++, digits++, decimals++)
-			mantissa = mantissa * 10 + uint64(*p - '0');
-	}
-	if (p == end && digits > 0 && digits <= 15 && decimals <= 22) {
-		const double magnitude = double(mantissa) / s_powersOfTen[decimals];
-		*value = negative ? -magnitude : magnitude;
-		return true;
-	}
-	const char* begin = word.data();
-	if (!word.empty() && word[0] == '+')
-		begin++;
-	const auto result = std::from_chars(begin, end, *value);
-	return result.ec == std::errc() && result.ptr == end;
-}
-
 // What separates the words of a line: blanks, and commas where asked.
 struct Separators {
 	bool table[256] = {};
@@ -183,6 +119,42 @@ struct Separators {
 
 const Separators s_blanks(false);
 const Separators s_blanksAndCommas(true);
+
+// The words of a line, split at blanks, into a list that the caller keeps
+// from line to line.
+void SplitWords(std::string_view line, std::vector<std::string_view>* words)
+{
+	words->clear();
+	size_t i = 0;
+	while (i < line.size()) {
+		while (i < line.size() && s_blanks(line[i]))
+			i++;
+		size_t start = i;
+		while (i < line.size() && !s_blanks(line[i]))
+			i++;
+		if (i > start)
+			words->push_back(line.substr(start, i - start));
+	}
+}
+
+std::vector<std::string_view> Words(std::string_view line)
+{
+	std::vector<std::string_view> words;
+	SplitWords(line, &words);
+	return words;
+}
+
+// A whole word as a number, any spelling from_chars reads (and a leading
+// plus sign), correctly rounded.
+bool Number(std::string_view word, double* value)
+{
+	const char* begin = word.data();
+	const char* end = begin + word.size();
+	if (begin < end && *begin == '+')
+		begin++;
+	const auto result = std::from_chars(begin, end, *value);
+	return result.ec == std::errc() && result.ptr == end;
+}
 
 // Up to 2^24 for the digits and ten decimals, both the digits and the power
 // of ten are exact floats, so their one quotient is the correctly rounded
@@ -752,7 +724,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	uint64 read = 0;
 	std::vector<std::string_view> values;
 	while (read < points && text.Line(&line)) {
-		SplitWords(line, &values, false);
+		SplitWords(line, &values);
 		if (values.empty())
 			continue;
 		double v[3];

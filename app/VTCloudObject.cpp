@@ -2,7 +2,6 @@
 
 #include "VTCloudView.h"
 
-#include <Alert.h>
 #include <VTPoints.h>
 
 #include <new>
@@ -58,9 +57,7 @@ bool VTCloudObject::_Read(const char* type, const void* data, unsigned long leng
 	                       : nullptr;
 	if (points == nullptr) {
 		const std::string text = "Unable to read the point cloud. " + error;
-		BAlert* alert = new BAlert("Vantrel Toolkit", text.c_str(), "Cancel",
-		    nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
-		alert->Go();
+		ShowFailureAlert("Vantrel Toolkit", text.c_str());
 		return false;
 	}
 	fPoints.reset(points);

@@ -8,7 +8,6 @@
 #include <FilePanel.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <NodeInfo.h>
 #include <StringView.h>
 
 #include <algorithm>
@@ -100,10 +99,9 @@ void VTCloudView::_Load(BMessage* message)
 	entry_ref ref;
 	if (message->FindRef("refs", &ref) != B_OK)
 		return;
-	BFile file(&ref, B_READ_ONLY);
+	BFile file;
 	char type[B_MIME_TYPE_LENGTH];
-	BNodeInfo info(&file);
-	if (file.InitCheck() != B_OK || info.GetType(type) != B_OK)
+	if (OpenTypedFile(ref, &file, type) != B_OK)
 		return;
 	std::unique_ptr<char[]> bytes;
 	unsigned long size = 0;

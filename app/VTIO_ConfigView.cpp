@@ -3,7 +3,6 @@
 #include "VTImageObject.h"
 #include "VTObjectTrans.h"
 
-#include <Alert.h>
 #include <Bitmap.h>
 #include <Button.h>
 #include <CheckBox.h>
@@ -14,7 +13,6 @@
 #include <MenuItem.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <NodeInfo.h>
 #include <PopUpMenu.h>
 #include <RadioButton.h>
 #include <Slider.h>
@@ -47,13 +45,6 @@ const int32 s_amplitudeSteps = 1000;
 
 // Where a menu field's button starts, past "Order:" and "Plane:".
 const float s_menuDivider = 45;
-
-void ShowAlert(const char* title, const char* text)
-{
-	BAlert* alert = new BAlert(title, text, "Cancel", nullptr, nullptr,
-	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
-}
 
 BMessage* NumberMessage(unsigned long code, int32 number)
 {
@@ -358,15 +349,12 @@ void VTIO_ConfigView::_LoadImage(BMessage* message)
 	entry_ref ref;
 	if (message->FindRef("refs", &ref) != B_OK)
 		return;
-	BFile file(&ref, B_READ_ONLY);
-	if (file.InitCheck() != B_OK)
-		return;
+	BFile file;
 	char type[B_MIME_TYPE_LENGTH];
-	BNodeInfo info(&file);
-	if (info.GetType(type) != B_OK)
+	if (OpenTypedFile(ref, &file, type) != B_OK)
 		return;
 	if (!fObject->CanHandleType(type)) {
-		ShowAlert("Image loader", "File must be an image!");
+		ShowFailureAlert("Image loader", "File must be an image!");
 		return;
 	}
 	std::unique_ptr<char[]> bytes;
@@ -387,7 +375,7 @@ void VTIO_ConfigView::_LoadHeightImage(BMessage* message)
 		return;
 	BBitmap* picture = BTranslationUtils::GetBitmap(&ref);
 	if (picture == nullptr) {
-		ShowAlert("VTL Toolkit", "can't load image!");
+		ShowFailureAlert("VTL Toolkit", "can't load image!");
 		return;
 	}
 	delete fObject->heightImage;

@@ -2,7 +2,6 @@
 
 #include "VTIO_ConfigView.h"
 
-#include <Alert.h>
 #include <Bitmap.h>
 #include <DataIO.h>
 #include <GraphicsDefs.h>
@@ -24,7 +23,6 @@ namespace {
 
 const char* const s_loaderTitle = "Vantrel image loader";
 const char* const s_unableToLoad = "Unable to load image";
-const char* const s_cancelLabel = "Cancel";
 const char* const s_imageSupertype = "image";
 
 // The count of the "32" choice across.
@@ -71,9 +69,7 @@ enum {
 
 void ShowLoaderAlert()
 {
-	BAlert* alert = new BAlert(s_loaderTitle, s_unableToLoad, s_cancelLabel,
-	    nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
+	ShowFailureAlert(s_loaderTitle, s_unableToLoad);
 }
 
 // A picture's width and height as counts: its bounds' right minus left and

@@ -1,6 +1,9 @@
 #include "VTObjectTrans.h"
 
+#include <Alert.h>
+#include <Entry.h>
 #include <File.h>
+#include <NodeInfo.h>
 
 #include <new>
 
@@ -18,6 +21,22 @@ status_t ReadWholeFile(
 	*data = std::move(bytes);
 	*size = (unsigned long)length;
 	return B_OK;
+}
+
+status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type)
+{
+	status_t status = file->SetTo(&ref, B_READ_ONLY);
+	if (status != B_OK)
+		return status;
+	BNodeInfo info(file);
+	return info.GetType(type);
+}
+
+void ShowFailureAlert(const char* title, const char* text)
+{
+	BAlert* alert = new BAlert(title, text, "Cancel", nullptr, nullptr,
+	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	alert->Go();
 }
 
 VTObjectTranslator::VTObjectTranslator() {}

@@ -8,12 +8,14 @@
 #ifndef _VT_OBJECT_TRANS_H
 #define _VT_OBJECT_TRANS_H
 
+#include <MimeType.h>
 #include <SupportDefs.h>
 #include <VTObject.h>
 
 #include <memory>
 
 class BFile;
+struct entry_ref;
 
 class BFilePanel;
 
@@ -28,6 +30,13 @@ extern BFilePanel* g_FilePanel;
 // them.
 status_t ReadWholeFile(
     BFile& file, std::unique_ptr<char[]>* data, unsigned long* size);
+// A chosen file, opened read-only, and its MIME type (room for
+// B_MIME_TYPE_LENGTH bytes): B_OK, or the error of opening it or of
+// finding its type.
+status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type);
+// The form of every failure alert of the objects and the main window: one
+// "Cancel", the usual width, the stop icon, run until it is answered.
+void ShowFailureAlert(const char* title, const char* text);
 
 class VTObjectTranslator : public VTObject {
 public:

@@ -2,14 +2,12 @@
 
 #include "VTTextObject.h"
 
-#include <Alert.h>
 #include <Button.h>
 #include <Entry.h>
 #include <File.h>
 #include <FilePanel.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <NodeInfo.h>
 
 #include <memory>
 
@@ -61,18 +59,12 @@ void VTTO_ConfigView::_Load(BMessage* message)
 	entry_ref ref;
 	if (message->FindRef("refs", &ref) != B_OK)
 		return;
-	BFile file(&ref, B_READ_ONLY);
-	if (file.InitCheck() != B_OK)
-		return;
+	BFile file;
 	char type[B_MIME_TYPE_LENGTH];
-	BNodeInfo info(&file);
-	if (info.GetType(type) != B_OK)
+	if (OpenTypedFile(ref, &file, type) != B_OK)
 		return;
 	if (!fObject->CanHandleType(type)) {
-		BAlert* alert = new BAlert("Vantrel text loader",
-		    "File must be a text file!", "Cancel", nullptr, nullptr,
-		    B_WIDTH_AS_USUAL, B_STOP_ALERT);
-		alert->Go();
+		ShowFailureAlert("Vantrel text loader", "File must be a text file!");
 		return;
 	}
 	std::unique_ptr<char[]> buffer;

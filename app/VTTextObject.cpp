@@ -2,7 +2,6 @@
 
 #include "VTTO_ConfigView.h"
 
-#include <Alert.h>
 #include <GraphicsDefs.h>
 #include <MimeType.h>
 #include <ReplaceFile.h>
@@ -25,7 +24,6 @@ const char* const s_loaderTitle = "Vantrel text loader";
 const char* const s_invalidFile = "Invalid file!";
 const char* const s_endTooSoon
     = "Error in file! (end of file reached too soon)";
-const char* const s_cancelLabel = "Cancel";
 const char* const s_toolkitTitle = "Vantrel Toolkit";
 const char* const s_nothingToSave = "Nothing to save!";
 const char* const s_unableToCreate = "Unable to create file!";
@@ -45,9 +43,7 @@ const uint8 s_loadedAlpha = 255;
 
 void ShowLoaderAlert(const char* text)
 {
-	BAlert* alert = new BAlert(s_loaderTitle, text, s_cancelLabel, nullptr,
-	    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
+	ShowFailureAlert(s_loaderTitle, text);
 }
 
 inline bool IsBreak(char c)
@@ -674,11 +670,8 @@ status_t SaveTextPointFile(const char* path, const VTPoints* points)
 		problem = s_nothingToSave;
 	else if ((status = WriteTextPointFile(path, *points)) != B_OK)
 		problem = s_unableToCreate;
-	if (problem != nullptr) {
-		BAlert* alert = new BAlert(s_toolkitTitle, problem, s_cancelLabel,
-		    nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
-		alert->Go();
-	}
+	if (problem != nullptr)
+		ShowFailureAlert(s_toolkitTitle, problem);
 	return status;
 }
 

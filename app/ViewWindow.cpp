@@ -130,12 +130,7 @@ void VTLView::MouseDown(BPoint where)
 		BAutolock lock(fWindow->fPointsLock);
 		fWindow->fSpeedX = 0.0f;
 		fWindow->fSpeedY = 0.0f;
-		// The base matrix takes over the angles, so the product that the
-		// drawing thread builds, and with it the picture, stays the same.
-		fWindow->fBase *= VTMatrix::RotateY(fWindow->fAngleY);
-		fWindow->fBase *= VTMatrix::RotateX(fWindow->fAngleX);
-		fWindow->fAngleX = 0.0f;
-		fWindow->fAngleY = 0.0f;
+		fWindow->_FoldAngles();
 	}
 	fPreviousX = fCurrentX = where.x;
 	fPreviousY = fCurrentY = where.y;
@@ -577,6 +572,16 @@ float ViewWindow::_TurningRadius() const
 	return std::max(1.0f, float(fRecord.radius));
 }
 
+void ViewWindow::_FoldAngles()
+{
+	// The base matrix takes over the angles, so the product that the
+	// drawing thread builds, and with it the picture, stays the same.
+	fBase *= VTMatrix::RotateY(fAngleY);
+	fBase *= VTMatrix::RotateX(fAngleX);
+	fAngleX = 0.0f;
+	fAngleY = 0.0f;
+}
+
 void ViewWindow::_Zoom(float factor)
 {
 	if (!std::isfinite(factor) || factor <= 0.0f)
@@ -589,10 +594,7 @@ void ViewWindow::_Turn(float angleX, float angleY)
 {
 	BAutolock lock(fPointsLock);
 	// The turn comes after the angles the cloud has now, as a drag's would.
-	fBase *= VTMatrix::RotateY(fAngleY);
-	fBase *= VTMatrix::RotateX(fAngleX);
-	fAngleX = 0.0f;
-	fAngleY = 0.0f;
+	_FoldAngles();
 	fBase *= VTMatrix::RotateY(angleY);
 	fBase *= VTMatrix::RotateX(angleX);
 }

@@ -149,6 +149,8 @@ private:
 	bigtime_t _Now() const;
 	// The radius a drag turns the cloud by; read with the window locked.
 	float _TurningRadius() const;
+	// Moves the angles into the base matrix; with the points lock held.
+	void _FoldAngles();
 	// The zoom times `factor`, within its limits.
 	void _Zoom(float factor);
 	// Turns the base by the angles about X and Y.
