@@ -1,5 +1,7 @@
 #include "Mainwin.h"
 
+#include "ExportWindow.h"
+
 #include "Preferences.h"
 #include "QuorbelCommander.h"
 #include "VTTextObject.h"
@@ -273,6 +275,9 @@ void MainWin::MessageReceived(BMessage* message)
 	case B_SIMPLE_DATA:
 		_LoadDropped(message);
 		break;
+	case kMsgExportMorph:
+		_OpenExportWindow();
+		break;
 	case B_ABOUT_REQUESTED:
 		_ShowAbout();
 		break;
@@ -300,6 +305,8 @@ bool MainWin::QuitRequested()
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	if (fViewWindow != nullptr)
 		BMessenger(fViewWindow).SendMessage(B_QUIT_REQUESTED);
+	if (fExportWindow.IsValid())
+		fExportWindow.SendMessage(B_QUIT_REQUESTED);
 	return true;
 }
 
@@ -345,10 +352,40 @@ void MainWin::_Open3DWindow()
 	if (fViewWindow != nullptr)
 		return;
 	fViewWindow = new ViewWindow(BRect(200, 200, 400, 400));
+	fViewWindow->SetMorphExporter(BMessenger(this));
 	UpdateViewWindow();
 	fSaveItem->SetEnabled(true);
 	fUpdateItem->SetEnabled(true);
 	fUpdateButton->SetEnabled(true);
+}
+
+void MainWin::_OpenExportWindow()
+{
+	if (fExportWindow.LockTarget()) {
+		BLooper* looper = nullptr;
+		fExportWindow.Target(&looper);
+		if (auto* window = dynamic_cast<BWindow*>(looper))
+			window->Activate();
+		if (looper != nullptr)
+			looper->Unlock();
+		return;
+	}
+	if (fViewWindow == nullptr || fObjects[0] == nullptr
+	    || fObjects[1] == nullptr || fPoints[0] == nullptr
+	    || fPoints[1] == nullptr || fPoints[0]->CountPoints() == 0
+	    || fPoints[1]->CountPoints() == 0) {
+		_Alert("A morph needs points in both objects!");
+		return;
+	}
+	BPath folder;
+	const char* start = nullptr;
+	entry_ref ref;
+	if (g_FilePanel != nullptr && g_FilePanel->GetPanelDirectory(&ref) == B_OK
+	    && folder.SetTo(&ref) == B_OK)
+		start = folder.Path();
+	ExportWindow* window = new ExportWindow(
+	    *fPoints[0], *fPoints[1], fViewWindow->CurrentView(), start);
+	fExportWindow = BMessenger(window);
 }
 
 void MainWin::_Alert(const char* text)

@@ -20,6 +20,7 @@
 #include "VTObjectTrans.h"
 
 #include <Entry.h>
+#include <Messenger.h>
 #include <SupportDefs.h>
 #include <Window.h>
 #include <image.h>
@@ -90,6 +91,9 @@ private:
 	void _ShowOpenPanel(short slot);
 	void _ShowSavePanel();
 	void _Open3DWindow();
+	// The dialog that exports the morph, with both sets and the view as
+	// they are now; the open one comes to the front instead.
+	void _OpenExportWindow();
 	void _ShowAbout();
 	// The form every failure alert of the window takes: one "Cancel".
 	static void _Alert(const char* text);
@@ -118,6 +122,7 @@ private:
 	image_id fImages[2];
 	BFilePanel* fSavePanel;
 	QuorbelCommander* fDocumentation;
+	BMessenger fExportWindow;
 };
 
 #endif

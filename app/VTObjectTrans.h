@@ -37,6 +37,8 @@ status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type);
 // The form of every failure alert of the objects and the main window: one
 // "Cancel", the usual width, the stop icon, run until it is answered.
 void ShowFailureAlert(const char* title, const char* text);
+// A short description of a status for the user ("Permission denied").
+const char* StatusText(status_t status);
 
 class VTObjectTranslator : public VTObject {
 public:

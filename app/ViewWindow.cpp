@@ -1,11 +1,18 @@
 #include "ViewWindow.h"
 
 #include "Preferences.h"
+#include "VTObjectTrans.h"
 
+#include <Alert.h>
 #include <Application.h>
 #include <Autolock.h>
 #include <Bitmap.h>
+#include <Entry.h>
+#include <FilePanel.h>
 #include <InterfaceDefs.h>
+#include <MenuItem.h>
+#include <Path.h>
+#include <PopUpMenu.h>
 #include <StringView.h>
 #include <VTPoints.h>
 
@@ -39,7 +46,6 @@ const float s_zoomStep = 1.2f;
 const float s_minZoom = 0.125f;
 const float s_maxZoom = 16.0f;
 const float s_keyTurn = 0.0872665f;
-const float s_eyeDistance = -1000.0f;
 // Sets from this size on are turned and projected by a helper thread while
 // the frame is drawn. Below it the work takes less than a helper costs to
 // start.
@@ -116,8 +122,17 @@ void VTLView::KeyDown(const char* bytes, int32 numBytes)
 void VTLView::MouseDown(BPoint where)
 {
 	int32 clicks = 1;
-	if (Window() != nullptr && Window()->CurrentMessage() != nullptr)
+	int32 buttons = B_PRIMARY_MOUSE_BUTTON;
+	if (Window() != nullptr && Window()->CurrentMessage() != nullptr) {
 		Window()->CurrentMessage()->FindInt32("clicks", &clicks);
+		Window()->CurrentMessage()->FindInt32("buttons", &buttons);
+	}
+	if ((buttons & B_SECONDARY_MOUSE_BUTTON) != 0) {
+		// The menu opens without stopping the cloud or the frames.
+		fDragging = false;
+		fWindow->_ShowContextMenu(ConvertToScreen(where));
+		return;
+	}
 	if (clicks == 2) {
 		// A double click puts the view back; the second press starts no
 		// drag, so the first spin goes on.
@@ -190,8 +205,8 @@ ViewWindow::ViewWindow(BRect frame)
       fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
       fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
       fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f),
-      fView(nullptr),
-      fStatus(nullptr), fChangeSemaphore(-1), fFixedTime(-1)
+      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr),
+      fChangeSemaphore(-1), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
 	// limits also hold for a remembered frame.
@@ -205,6 +220,7 @@ ViewWindow::ViewWindow(BRect frame)
 	picture.bottom -= s_statusHeight;
 	fView = new VTLView(picture, this);
 	AddChild(fView);
+	fPictureFrame = fView->Frame();
 
 	BRect status = bounds;
 	status.top = picture.bottom + 1.0f;
@@ -247,6 +263,7 @@ ViewWindow::~ViewWindow()
 	delete fRecord.transformed;
 	delete fBitmap;
 	delete fCurrent;
+	delete fSavePanel;
 	delete_sem(fChangeSemaphore);
 }
 
@@ -276,6 +293,116 @@ void ViewWindow::DirectConnected(direct_buffer_info* info)
 		default:
 			break;
 	}
+}
+
+void ViewWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case kMsgResetView:
+		_ResetView();
+		break;
+	case kMsgSavePicture:
+		_ShowSavePanel();
+		break;
+	case kMsgPictureChosen: {
+		entry_ref directory;
+		const char* name = nullptr;
+		if (message->FindRef("directory", &directory) != B_OK
+		    || message->FindString("name", &name) != B_OK)
+			break;
+		BPath path(&directory);
+		if (path.InitCheck() == B_OK && path.Append(name) == B_OK)
+			SavePicture(path.Path());
+		break;
+	}
+	default:
+		BDirectWindow::MessageReceived(message);
+		break;
+	}
+}
+
+ViewPicture ViewWindow::CurrentView()
+{
+	ViewPicture view;
+	BAutolock bufferLock(fBufferLock);
+	view.frame = fPictureFrame;
+	// The radius the frame gives, as the drawing thread takes it.
+	const int32 radius = int32(0.45f
+	    * std::min(view.frame.right - view.frame.left,
+	        view.frame.bottom - view.frame.top));
+	BAutolock pointsLock(fPointsLock);
+	view.matrix = _ViewMatrix(radius);
+	return view;
+}
+
+BBitmap* ViewWindow::CopyPicture()
+{
+	// The rasterizer draws with the buffer lock held: under it the bitmap
+	// holds a whole frame.
+	BAutolock lock(fBufferLock);
+	if (fBitmap == nullptr || !fBitmap->IsValid())
+		return nullptr;
+	BBitmap* copy = new (std::nothrow) BBitmap(fBitmap);
+	if (copy != nullptr && !copy->IsValid()) {
+		delete copy;
+		copy = nullptr;
+	}
+	return copy;
+}
+
+void ViewWindow::SetMorphExporter(BMessenger exporter)
+{
+	if (Lock()) {
+		fExporter = exporter;
+		Unlock();
+	}
+}
+
+void ViewWindow::SavePicture(const char* path)
+{
+	BBitmap* picture = CopyPicture();
+	const status_t status = picture != nullptr ? WritePNGFile(path, picture)
+	                                           : B_NO_INIT;
+	delete picture;
+	if (status == B_OK)
+		return;
+	char text[512];
+	std::snprintf(text, sizeof(text), "Unable to save the picture: %s",
+	    status == B_NO_INIT ? "nothing is shown yet." : StatusText(status));
+	// Without waiting: the frames go on while the alert is up.
+	BAlert* alert = new BAlert("Vantrel Toolkit", text, "Cancel", nullptr,
+	    nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	alert->Go(nullptr);
+}
+
+void ViewWindow::_ShowContextMenu(BPoint where)
+{
+	BPopUpMenu menu("view menu", false, false);
+	menu.AddItem(new BMenuItem("Reset View", new BMessage(kMsgResetView)));
+	menu.AddItem(
+	    new BMenuItem("Save Picture…", new BMessage(kMsgSavePicture)));
+	menu.AddSeparatorItem();
+	BMenuItem* exportItem
+	    = new BMenuItem("Export Morph…", new BMessage(kMsgExportMorph));
+	exportItem->SetTarget(fExporter);
+	exportItem->SetEnabled(fExporter.IsValid());
+	menu.AddItem(exportItem);
+	menu.ItemAt(0)->SetTarget(this);
+	menu.ItemAt(1)->SetTarget(this);
+	// Not waiting keeps the window's thread free for the drawing thread.
+	menu.Go(where, true, false, true);
+}
+
+void ViewWindow::_ShowSavePanel()
+{
+	if (fSavePanel == nullptr) {
+		BMessenger self(this);
+		BMessage chosen(kMsgPictureChosen);
+		fSavePanel = new BFilePanel(
+		    B_SAVE_PANEL, &self, nullptr, 0, false, &chosen);
+		fSavePanel->SetSaveText("3D View.png");
+	}
+	fSavePanel->Show();
 }
 
 int32 ViewWindow::DrawingThread(void* data)
@@ -405,6 +532,7 @@ bool ViewWindow::_Reconfigure()
 	// 8.
 	fBufferLock.Lock();
 	fBitmap = bitmap;
+	fPictureFrame = r;
 	fRecord.bits = bitmap->Bits();
 	fRecord.bytesPerRow = bitmap->BytesPerRow();
 	fRecord.centerX = int32(width * 0.5f);
@@ -493,13 +621,7 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 		}
 		fLastTime = now;
 		// 4.
-		next.matrix = fBase;
-		next.matrix *= VTMatrix::RotateY(fAngleY);
-		next.matrix *= VTMatrix::RotateX(fAngleX);
-		next.matrix *= VTMatrix::Scale(0.75f * float(fRecord.radius));
-		// The zoom scales the picture, not the depth, so the perspective
-		// stays that of the fitted cloud.
-		next.matrix *= VTMatrix::Scale(fZoom, fZoom, 1.0f);
+		next.matrix = _ViewMatrix(fRecord.radius);
 		// 5, the copy: NewPoints() frees the set it replaces, so the set is
 		// read only under the lock.
 		next.transformed = new VTPoints(*fCurrent);
@@ -551,7 +673,7 @@ void ViewWindow::_Project(NextFrame& next)
 {
 	next.transformed->Transform(next.matrix);
 	if (next.positions != nullptr)
-		next.transformed->Project(s_eyeDistance, next.positions);
+		next.transformed->Project(g_ViewEyeDistance, next.positions);
 }
 
 bool ViewWindow::_LockForDrawing()
@@ -580,6 +702,18 @@ void ViewWindow::_FoldAngles()
 	fBase *= VTMatrix::RotateX(fAngleX);
 	fAngleX = 0.0f;
 	fAngleY = 0.0f;
+}
+
+VTMatrix ViewWindow::_ViewMatrix(int32 radius) const
+{
+	VTMatrix matrix = fBase;
+	matrix *= VTMatrix::RotateY(fAngleY);
+	matrix *= VTMatrix::RotateX(fAngleX);
+	matrix *= VTMatrix::Scale(0.75f * float(radius));
+	// The zoom scales the picture, not the depth, so the perspective stays
+	// that of the fitted cloud.
+	matrix *= VTMatrix::Scale(fZoom, fZoom, 1.0f);
+	return matrix;
 }
 
 void ViewWindow::_Zoom(float factor)

@@ -31,9 +31,11 @@
 #define _VIEW_WINDOW_H
 
 #include "Draw3D.h"
+#include "VTPicture.h"
 
 #include <DirectWindow.h>
 #include <Locker.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <Screen.h>
 #include <VTMatrix.h>
@@ -42,6 +44,7 @@
 #include <atomic>
 
 class BBitmap;
+class BFilePanel;
 class BMessage;
 class BStringView;
 class VTPoints;
@@ -59,7 +62,10 @@ struct ViewWindowTester;
 // zooms the picture about its centre, each notch by a fifth, between an
 // eighth and sixteen times the fitted size; the arrow keys turn the cloud
 // by small steps; a double click or the Home key puts the view back as it
-// started (no turn, the first spin, no zoom).
+// started (no turn, the first spin, no zoom). The right button opens a
+// menu of "Reset View", "Save Picture…" (the frame shown, as a PNG file)
+// and "Export Morph…" (asks the window's morph exporter to open its
+// dialog).
 class VTLView : public BView {
 public:
 	VTLView(BRect frame, ViewWindow* window);
@@ -86,6 +92,15 @@ private:
 	bool fDragging;
 };
 
+// Message codes of the 3D window's menu. 'VwEx' goes to the morph
+// exporter, the others to the window.
+enum {
+	kMsgResetView = 'VwRs',
+	kMsgSavePicture = 'VwSp',
+	kMsgPictureChosen = 'VwSc',
+	kMsgExportMorph = 'VwEx',
+};
+
 class ViewWindow : public BDirectWindow {
 public:
 	// Builds the window (with its remembered frame, when the settings store
@@ -97,6 +112,7 @@ public:
 	virtual bool QuitRequested();
 	// Called on the display server's thread; takes only the buffer lock.
 	virtual void DirectConnected(direct_buffer_info* info);
+	virtual void MessageReceived(BMessage* message);
 
 	// The drawing thread's function; `data` is the window. Returns 0 once
 	// the quit flag is seen.
@@ -109,6 +125,17 @@ public:
 	// Read without a lock: only NewPoints() replaces it, so the thread that
 	// calls NewPoints() may read it safely.
 	const VTPoints* CurrentPoints() const { return fCurrent; }
+
+	// How the next frame looks at its set; from any thread.
+	ViewPicture CurrentView();
+	// A copy of the frame shown now, or null before the first; from any
+	// thread. The caller owns it.
+	BBitmap* CopyPicture();
+	// Who gets 'VwEx' when the user asks to export the morph; none by
+	// default, and then the item is disabled.
+	void SetMorphExporter(BMessenger exporter);
+	// Writes the frame shown now as a PNG file, or says why it cannot.
+	void SavePicture(const char* path);
 
 private:
 	friend class VTLView;
@@ -157,6 +184,12 @@ private:
 	void _Turn(float angleX, float angleY);
 	// No turn, the first spin, no zoom.
 	void _ResetView();
+	// The matrix of the next frame for a picture of the radius; with the
+	// points lock held.
+	VTMatrix _ViewMatrix(int32 radius) const;
+	// The menu of the right button, at a point of the screen.
+	void _ShowContextMenu(BPoint where);
+	void _ShowSavePanel();
 
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fConnected;
@@ -177,7 +210,12 @@ private:
 	// The picture's scale over the fitted size; guarded like the angles.
 	float fZoom;
 	VTLView* fView;
+	// The picture's frame as the drawing target was last built for it;
+	// guarded by the buffer lock.
+	BRect fPictureFrame;
 	BStringView* fStatus;
+	BFilePanel* fSavePanel;
+	BMessenger fExporter;
 	sem_id fChangeSemaphore;
 
 	// Negative for the system clock; otherwise the time _Now() gives.

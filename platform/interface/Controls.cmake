@@ -6,6 +6,7 @@ list(APPEND PLATFORM_SOURCES
 	interface/Control.cpp
 	interface/RadioButton.cpp
 	interface/Slider.cpp
+	interface/StatusBar.cpp
 	interface/StringView.cpp
 	interface/TextControl.cpp
 	interface/server/BoxPeer.cpp
@@ -16,6 +17,7 @@ list(APPEND PLATFORM_SOURCES
 	interface/server/PaintedWidget.cpp
 	interface/server/RadioButtonPeer.cpp
 	interface/server/SliderPeer.cpp
+	interface/server/StatusBarPeer.cpp
 	interface/server/StringViewPeer.cpp
 	interface/server/TextControlPeer.cpp
 )

@@ -319,6 +319,11 @@ std::shared_ptr<MenuPeerState> BMenu::_PeerState() const
 	return state;
 }
 
+int32 BMenu::_IdOf(const BMenuItem* item)
+{
+	return item->fId;
+}
+
 int32 BMenu::_NewId()
 {
 	static std::atomic<int32> next(1);

@@ -117,6 +117,10 @@ protected:
 	// The copy of this menu's tree that a peer is built from.
 	std::shared_ptr<BPrivate::MenuPeerState> _PeerState() const;
 	bool _ResizeToFit() const { return fResizeToFit; }
+	// The item of this tree with the peer's identifier, or null.
+	BMenuItem* _FindById(int32 id) const;
+	// The identifier by which peers name the item.
+	static int32 _IdOf(const BMenuItem* item);
 
 private:
 	friend class BMenuItem;
@@ -133,8 +137,6 @@ private:
 	void _PostToMenuPeer(std::function<void(BPrivate::MenuPeer*)> change) const;
 	// The window of the view that shows the tree, or null.
 	BWindow* _ShownWindow() const;
-	// The item of this tree with the peer's identifier, or null.
-	BMenuItem* _FindById(int32 id) const;
 	// Marks the item in radio mode and invokes it, as for the user.
 	void _Pick(int32 itemId);
 	// The marked item changed or was relabelled: items and fields that

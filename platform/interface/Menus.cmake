@@ -8,4 +8,5 @@ list(APPEND PLATFORM_SOURCES
 	interface/server/MenuBarPeer.cpp
 	interface/server/MenuFieldPeer.cpp
 	interface/server/MenuPeer.cpp
+	interface/server/PopUpMenuPeer.cpp
 )

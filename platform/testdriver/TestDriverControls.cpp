@@ -3,6 +3,7 @@
 #include <Box.h>
 #include <Control.h>
 #include <Slider.h>
+#include <StatusBar.h>
 #include <StringView.h>
 #include <TextControl.h>
 
@@ -10,6 +11,7 @@
 #include "server/ControlPeer.h"
 #include "server/DisplayServer.h"
 #include "server/SliderPeer.h"
+#include "server/StatusBarPeer.h"
 #include "server/StringViewPeer.h"
 #include "server/TextControlPeer.h"
 
@@ -35,6 +37,8 @@ public:
 			return label->_Peer();
 		if (auto* box = dynamic_cast<BBox*>(view))
 			return box->_Peer();
+		if (auto* bar = dynamic_cast<BStatusBar*>(view))
+			return bar->_Peer();
 		return nullptr;
 	}
 };
@@ -162,6 +166,21 @@ status_t PeerLabel(BView* view, std::string* label)
 			*label = text->ShownText();
 		else if (auto* box = dynamic_cast<BoxPeer*>(peer))
 			*label = box->ShownLabel();
+	});
+}
+
+status_t PeerProgress(BStatusBar* bar, std::string* leading,
+    std::string* trailing, float* fraction)
+{
+	if (leading == nullptr || trailing == nullptr || fraction == nullptr)
+		return B_BAD_VALUE;
+	return WithPeer(bar, true, [=](ViewPeer* peer) {
+		if (auto* statusPeer = dynamic_cast<StatusBarPeer*>(peer)) {
+			StatusBarPeerState shown = statusPeer->Shown();
+			*leading = shown.leading;
+			*trailing = shown.trailing;
+			*fraction = shown.fraction;
+		}
 	});
 }
 

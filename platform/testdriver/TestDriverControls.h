@@ -18,6 +18,7 @@
 
 class BControl;
 class BSlider;
+class BStatusBar;
 class BTextControl;
 class BView;
 
@@ -51,6 +52,10 @@ status_t PeerLabel(BView* view, std::string* label);
 status_t PeerValue(BControl* control, int32* value);
 status_t PeerEnabled(BControl* control, bool* enabled);
 status_t PeerText(BTextControl* control, std::string* text);
+// What a status bar shows: its left and right lines of text and how full
+// its bar is, in 0 ... 1.
+status_t PeerProgress(BStatusBar* bar, std::string* leading,
+    std::string* trailing, float* fraction);
 
 } // namespace TestDriver
 } // namespace BPrivate

@@ -4,6 +4,7 @@
 #include "server/MenuFieldPeer.h"
 #include "server/MenuHostPeer.h"
 #include "server/MenuPeer.h"
+#include "server/PopUpMenuPeer.h"
 
 #include <MenuBar.h>
 #include <MenuField.h>
@@ -120,12 +121,11 @@ QAction* FindAction(QWidget* container, const std::vector<std::string>& parts,
 	return found;
 }
 
-status_t Pick(MenuHostPeer* host, const char* path)
+status_t Pick(QWidget* container, const char* path)
 {
 	std::vector<std::string> parts = SplitPath(path);
 	if (parts.empty())
 		return B_NAME_NOT_FOUND;
-	QWidget* container = RootContainer(host);
 	if (container == nullptr)
 		return B_NO_INIT;
 	bool reachable = false;
@@ -138,12 +138,28 @@ status_t Pick(MenuHostPeer* host, const char* path)
 	return B_OK;
 }
 
-status_t ListItems(MenuHostPeer* host, const char* path,
+status_t Pick(MenuHostPeer* host, const char* path)
+{
+	return Pick(RootContainer(host), path);
+}
+
+// Runs `task` on the server with the open pop-up menu.
+status_t WithPopUp(const std::function<status_t(QMenu* menu)>& task)
+{
+	DisplayServer* server = DisplayServer::Get();
+	if (server == nullptr)
+		return B_NO_INIT;
+	status_t status = B_NO_INIT;
+	server->Call([&] {
+		if (QMenu* menu = OpenedPopUpMenu())
+			status = task(menu);
+	});
+	return status;
+}
+
+status_t ListItems(QWidget* container, const char* path,
     std::vector<ShownMenuItem>* items)
 {
-	QWidget* container = RootContainer(host);
-	if (container == nullptr)
-		return B_NO_INIT;
 	std::vector<std::string> parts = SplitPath(path);
 	if (!parts.empty()) {
 		bool reachable = false;
@@ -166,6 +182,15 @@ status_t ListItems(MenuHostPeer* host, const char* path,
 		items->push_back(item);
 	}
 	return B_OK;
+}
+
+status_t ListItems(MenuHostPeer* host, const char* path,
+    std::vector<ShownMenuItem>* items)
+{
+	QWidget* container = RootContainer(host);
+	if (container == nullptr)
+		return B_NO_INIT;
+	return ListItems(container, path, items);
 }
 
 } // namespace
@@ -210,6 +235,36 @@ status_t GetShownItems(
 		return B_BAD_VALUE;
 	return WithHost(field, [path, items](ViewPeer*, MenuHostPeer* host) {
 		return ListItems(host, path, items);
+	});
+}
+
+status_t GetShownPopUpItems(
+    const char* path, std::vector<ShownMenuItem>* items)
+{
+	if (path == nullptr || items == nullptr)
+		return B_BAD_VALUE;
+	return WithPopUp(
+	    [path, items](QMenu* menu) { return ListItems(menu, path, items); });
+}
+
+status_t PickPopUpItem(const char* path)
+{
+	if (path == nullptr)
+		return B_BAD_VALUE;
+	return WithPopUp([path](QMenu* menu) -> status_t {
+		status_t status = Pick(menu, path);
+		// As a click does: the menu closes with the pick.
+		if (status == B_OK)
+			menu->hide();
+		return status;
+	});
+}
+
+status_t ClosePopUp()
+{
+	return WithPopUp([](QMenu* menu) {
+		menu->hide();
+		return B_OK;
 	});
 }
 

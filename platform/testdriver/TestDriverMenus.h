@@ -48,6 +48,14 @@ status_t GetShownItems(
 status_t GetShownItems(
     BMenuField* field, const char* path, std::vector<ShownMenuItem>* items);
 
+// The pop-up menu that BPopUpMenu::Go() has opened: its items as shown at
+// `path` ("" for the menu itself), picking one, or closing it as Escape
+// would. B_NO_INIT when no pop-up menu is open.
+status_t GetShownPopUpItems(
+    const char* path, std::vector<ShownMenuItem>* items);
+status_t PickPopUpItem(const char* path);
+status_t ClosePopUp();
+
 // The label the field's button shows and whether it can be pressed.
 status_t GetShownField(BMenuField* field, std::string* label, bool* enabled);
 // The text the field's own label shows (as read on screen: markup is

@@ -5,11 +5,17 @@
 #include <Application.h>
 #include <Autolock.h>
 #include <Bitmap.h>
+#include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Node.h>
+#include <NodeInfo.h>
 #include <StringView.h>
 #include <TestDriver.h>
 #include <TestDriverControls.h>
+#include <TestDriverMenus.h>
+#include <TestDriverPanels.h>
+#include <TranslationUtils.h>
 #include <VTPoints.h>
 
 #include "../platform/TestThreads.h"
@@ -36,6 +42,11 @@ struct ViewWindowTester {
 	explicit ViewWindowTester(ViewWindow* window) : w(window) {}
 
 	VTLView* View() const { return w->fView; }
+	BFilePanel* SavePanel() const
+	{
+		BAutolock lock(w);
+		return w->fSavePanel;
+	}
 	BStringView* Status() const { return w->fStatus; }
 
 	// The status line's text and the drawing view's frame, with the window
@@ -174,6 +185,19 @@ struct ViewWindowTester {
 		return value & 0x00FFFFFF;
 	}
 	int64 LitPixels() const { return CountLit([](int32, int32) { return true; }); }
+	static int64 LitPixelsOf(const BBitmap& bitmap)
+	{
+		int64 lit = 0;
+		const BRect bounds = bitmap.Bounds();
+		for (int32 y = 0; y <= int32(bounds.bottom); y++) {
+			const uint32* row = reinterpret_cast<const uint32*>(
+			    static_cast<const uint8*>(const_cast<BBitmap&>(bitmap).Bits())
+			    + y * bitmap.BytesPerRow());
+			for (int32 x = 0; x <= int32(bounds.right); x++)
+				lit += (row[x] & 0xFFFFFF) != 0;
+		}
+		return lit;
+	}
 	// While held: lit pixels farther than `slack` from the circle of
 	// `radius` around (x, y).
 	int64 LitOffRing(int32 x, int32 y, float radius, float slack) const
@@ -787,4 +811,162 @@ TEST_F(ViewWindowTest, AQuitRequestAlsoAsksTheApplicationToQuit)
 	EXPECT_TRUE(*asked);
 	EXPECT_TRUE(vttest::Eventually([&] { return !window.IsValid(); }));
 	EXPECT_EQ(g_Preferences->CountPending(), 0);
+}
+
+namespace {
+
+// The bitmaps' pixels differ nowhere (alpha aside).
+::testing::AssertionResult SamePixels(const BBitmap& a, const BBitmap& b)
+{
+	if (a.Bounds() != b.Bounds())
+		return ::testing::AssertionFailure() << "sizes differ";
+	const int32 width = a.Bounds().IntegerWidth() + 1;
+	for (int32 y = 0; y <= a.Bounds().IntegerHeight(); y++) {
+		const uint32* rowA = reinterpret_cast<const uint32*>(
+		    static_cast<const uint8*>(const_cast<BBitmap&>(a).Bits())
+		    + y * a.BytesPerRow());
+		const uint32* rowB = reinterpret_cast<const uint32*>(
+		    static_cast<const uint8*>(const_cast<BBitmap&>(b).Bits())
+		    + y * b.BytesPerRow());
+		for (int32 x = 0; x < width; x++) {
+			if ((rowA[x] & 0xFFFFFF) != (rowB[x] & 0xFFFFFF))
+				return ::testing::AssertionFailure()
+				       << "pixel " << x << ", " << y << " differs";
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(ViewWindowTest, TheRightButtonOpensTheViewMenuWhileTheFramesGoOn)
+{
+	ViewWindowTester tester = Open();
+	fWindow->NewPoints(RandomCloud(500));
+	tester.SetMotion(0.2f, 0.3f, 0.5f, 0.5f);
+	ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(40, 40),
+	              B_SECONDARY_MOUSE_BUTTON),
+	    B_OK);
+	ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(40, 40)), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	std::vector<driver::ShownMenuItem> items;
+	ASSERT_TRUE(vttest::Eventually(
+	    [&] { return driver::GetShownPopUpItems("", &items) == B_OK; }));
+	ASSERT_EQ(items.size(), 4u);
+	EXPECT_EQ(items[0].label, "Reset View");
+	EXPECT_EQ(items[1].label, "Save Picture…");
+	EXPECT_TRUE(items[2].separator);
+	EXPECT_EQ(items[3].label, "Export Morph…");
+	EXPECT_TRUE(items[0].enabled && items[1].enabled);
+	// Nobody to export for: the window alone has no morph.
+	EXPECT_FALSE(items[3].enabled);
+
+	// The cloud still spins and the frames still advance under the menu.
+	const bigtime_t start = tester.FixClock();
+	tester.SetClock(start + 100000);
+	EXPECT_TRUE(tester.AdvancedTo(start + 100000));
+	EXPECT_EQ(tester.ReadMotion().speedX, 0.5f);
+
+	ASSERT_EQ(driver::PickPopUpItem("Reset View"), B_OK);
+	ASSERT_TRUE(vttest::Eventually([&] {
+		driver::WaitIdle(fWindow);
+		return tester.ReadMotion().speedX == 1.0f;
+	}));
+	EXPECT_EQ(tester.ReadMotion().angleX, 0.0f);
+	EXPECT_EQ(tester.Zoom(), 1.0f);
+	EXPECT_EQ(driver::GetShownPopUpItems("", &items), B_NO_INIT);
+
+	// With an exporter, its item sends it 'VwEx'; a dismissed menu sends
+	// nothing.
+	struct Exporter : BLooper {
+		std::atomic<int> asked{0};
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == kMsgExportMorph)
+				asked++;
+		}
+	};
+	Exporter* exporter = new Exporter;
+	exporter->Run();
+	fWindow->SetMorphExporter(BMessenger(exporter));
+	for (const bool pick : {false, true}) {
+		ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(40, 40),
+		              B_SECONDARY_MOUSE_BUTTON),
+		    B_OK);
+		ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(40, 40)), B_OK);
+		ASSERT_TRUE(vttest::Eventually(
+		    [&] { return driver::GetShownPopUpItems("", &items) == B_OK; }));
+		EXPECT_TRUE(items[3].enabled);
+		ASSERT_EQ(pick ? driver::PickPopUpItem("Export Morph…")
+		               : driver::ClosePopUp(),
+		    B_OK);
+		driver::WaitIdle();
+	}
+	EXPECT_TRUE(vttest::Eventually([&] { return exporter->asked == 1; }));
+	exporter->Lock();
+	exporter->Quit();
+}
+
+TEST_F(ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSame)
+{
+	ViewWindowTester tester = Open();
+	tester.SetMotion(0.4f, -0.7f, 0.0f, 0.0f);
+	fWindow->NewPoints(RandomCloud(3000));
+	ASSERT_EQ(driver::Wheel(tester.View(), BPoint(50, 50), 2), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	// Two frames: the set is projected, then drawn.
+	ASSERT_TRUE(tester.Hold());
+	ASSERT_TRUE(tester.Step());
+	ASSERT_TRUE(tester.Step());
+	tester.Release();
+	// Still: every frame from now on is the same picture.
+	std::unique_ptr<BBitmap> shown(fWindow->CopyPicture());
+	ASSERT_NE(shown, nullptr);
+	ASSERT_GT(tester.LitPixelsOf(*shown), 1000);
+
+	// The picture of the same set at the window's view is the window's.
+	std::unique_ptr<BBitmap> rendered(RenderViewPicture(
+	    *fWindow->CurrentPoints(), fWindow->CurrentView()));
+	ASSERT_NE(rendered, nullptr);
+	EXPECT_TRUE(SamePixels(*rendered, *shown));
+
+	// Through the menu and the save panel, as a PNG of the frame.
+	ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(40, 40),
+	              B_SECONDARY_MOUSE_BUTTON),
+	    B_OK);
+	ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(40, 40)), B_OK);
+	std::vector<driver::ShownMenuItem> items;
+	ASSERT_TRUE(vttest::Eventually(
+	    [&] { return driver::GetShownPopUpItems("", &items) == B_OK; }));
+	ASSERT_EQ(driver::PickPopUpItem("Save Picture…"), B_OK);
+	ASSERT_TRUE(vttest::Eventually([&] {
+		driver::WaitIdle(fWindow);
+		return tester.SavePanel() != nullptr
+		       && driver::PanelShowing(tester.SavePanel());
+	}));
+	ASSERT_EQ(driver::ChooseSaveName(
+	              tester.SavePanel(), fFolder.c_str(), "view.png"),
+	    B_OK);
+	const std::string path = fFolder + "/view.png";
+	ASSERT_TRUE(vttest::Eventually([&] {
+		driver::WaitIdle(fWindow);
+		return std::filesystem::exists(path);
+	}));
+	std::unique_ptr<BBitmap> saved(BTranslationUtils::GetBitmap(path.c_str()));
+	ASSERT_NE(saved, nullptr);
+	EXPECT_TRUE(SamePixels(*saved, *shown));
+	char type[B_MIME_TYPE_LENGTH] = "";
+	BNode node(path.c_str());
+	BNodeInfo(&node).GetType(type);
+	EXPECT_STREQ(type, "image/png");
+
+	// A folder that is not there: the alert says so, nothing is written.
+	const std::string missing = fFolder + "/gone/view.png";
+	fWindow->SavePicture(missing.c_str());
+	driver::AlertView alert;
+	ASSERT_EQ(driver::ReadNextAlert(&alert), B_OK);
+	EXPECT_EQ(alert.title, "Vantrel Toolkit");
+	EXPECT_EQ(alert.text, "Unable to save the picture: No such file or folder");
+	ASSERT_EQ(driver::AnswerNextAlert(0), B_OK);
+	EXPECT_FALSE(std::filesystem::exists(fFolder + "/gone"));
 }

@@ -33,12 +33,26 @@ MenuPeer::MenuPeer(
 	_ApplyMenuEnabled();
 }
 
+MenuPeer::MenuPeer(
+    const MenuPeerState& state, QWidget* container, PickHandler onPick)
+    : fId(state.id),
+      fContainer(container),
+      fHost(nullptr),
+      fOnPick(std::make_shared<PickHandler>(std::move(onPick))),
+      fEnabled(state.enabled),
+      fItemEnabled(true)
+{
+	_Fill(state);
+	_ApplyMenuEnabled();
+}
+
 MenuPeer::MenuPeer(const MenuPeerState& state, QMenu* menu, ViewPeer* host,
-    bool itemEnabled)
+    std::shared_ptr<PickHandler> onPick, bool itemEnabled)
     : fId(state.id),
       fContainer(menu),
       fOwnMenu(menu),
       fHost(host),
+      fOnPick(std::move(onPick)),
       fEnabled(state.enabled),
       fItemEnabled(itemEnabled)
 {
@@ -177,7 +191,7 @@ MenuPeer::Entry MenuPeer::_MakeEntry(const MenuItemPeerState& item)
 		QMenu* menu = new QMenu(fContainer);
 		menu->setTitle(ActionText(item.label));
 		entry.submenu.reset(
-		    new MenuPeer(*item.submenu, menu, fHost, item.enabled));
+		    new MenuPeer(*item.submenu, menu, fHost, fOnPick, item.enabled));
 		entry.action = menu->menuAction();
 	} else {
 		QAction* action = new QAction(ActionText(item.label), fContainer);
@@ -211,6 +225,11 @@ void MenuPeer::_Picked(int32 id)
 	// Qt has toggled a checkable action already; the model decides.
 	if (entry->action != nullptr)
 		_ApplyMark(entry->action, entry->marked);
+	if (fOnPick != nullptr) {
+		if (*fOnPick)
+			(*fOnPick)(id);
+		return;
+	}
 	if (fHost == nullptr)
 		return;
 	BMessage message(kMenuItemPicked);

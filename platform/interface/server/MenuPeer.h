@@ -23,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,15 @@ struct MenuPeerState {
 
 class MenuPeer {
 public:
+	// Told the identifier of a picked item, on the display server's thread.
+	using PickHandler = std::function<void(int32 id)>;
+
 	// Fills `container` (a QMenuBar or QMenu, not owned) with the items;
 	// picks are posted to `host`.
 	MenuPeer(const MenuPeerState& state, QWidget* container, ViewPeer* host);
+	// The same for a menu that no view shows (a pop-up menu): picks go to
+	// `onPick`.
+	MenuPeer(const MenuPeerState& state, QWidget* container, PickHandler onPick);
 	~MenuPeer();
 
 	int32 Id() const { return fId; }
@@ -93,7 +100,7 @@ private:
 
 	// A submenu's peer, with the Qt menu it owns.
 	MenuPeer(const MenuPeerState& state, QMenu* menu, ViewPeer* host,
-	    bool itemEnabled);
+	    std::shared_ptr<PickHandler> onPick, bool itemEnabled);
 
 	MenuPeer(const MenuPeer&) = delete;
 	MenuPeer& operator=(const MenuPeer&) = delete;
@@ -112,6 +119,8 @@ private:
 	// The Qt menu of a submenu, which this peer owns; null at the top.
 	QPointer<QMenu> fOwnMenu;
 	ViewPeer* fHost;
+	// Shared by the whole tree; null when picks go to the host.
+	std::shared_ptr<PickHandler> fOnPick;
 	std::vector<Entry> fEntries;
 	bool fEnabled;
 	// For a submenu: whether the item that opens it is enabled.

@@ -9,6 +9,7 @@
 #include <OS.h>
 #include <RadioButton.h>
 #include <Slider.h>
+#include <StatusBar.h>
 #include <StringView.h>
 #include <TestDriver.h>
 #include <TestDriverControls.h>
@@ -973,3 +974,45 @@ TEST_F(ControlsTest, ControlsTakeTheirParentsColourUnlessGivenOne)
 }
 
 } // namespace
+
+TEST_F(ControlsTest, StatusBarShowsItsTextsAndFillWithinItsRange)
+{
+	BStatusBar* bar = new BStatusBar(BRect(10, 10, 210, 50), "bar", "Frames:", "total");
+	Show({bar});
+	// Each step: the model's value, then what the display shows.
+	struct Step {
+		const char* what;
+		std::function<void()> change;
+		float value;
+		const char* leading;
+		const char* trailing;
+		float fraction;
+	} steps[] = {
+	    {"start", [] {}, 0, "Frames:", "total", 0},
+	    {"max 40, to 10", [&] { bar->SetMaxValue(40); bar->SetTo(10, "ten", "of 40"); },
+	        10, "Frames: ten", "of 40 total", 0.25f},
+	    {"beyond the end", [&] { bar->Update(100); }, 40, "Frames: ten", "of 40 total", 1},
+	    {"below the start", [&] { bar->Update(-500); }, 0, "Frames: ten", "of 40 total", 0},
+	    {"no maximum", [&] { bar->SetMaxValue(0); bar->SetTo(0.5f); }, 0.5f,
+	        "Frames: ten", "of 40 total", 0.5f},
+	    {"reset", [&] { bar->Reset("Done", nullptr); }, 0, "Done", "", 0},
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.what);
+		Locked(step.change);
+		Settle();
+		EXPECT_FLOAT_EQ(bar->CurrentValue(), step.value);
+		std::string leading;
+		std::string trailing;
+		float fraction = -1;
+		ASSERT_EQ(TD::PeerProgress(bar, &leading, &trailing, &fraction), B_OK);
+		EXPECT_EQ(leading, step.leading);
+		EXPECT_EQ(trailing, step.trailing);
+		EXPECT_NEAR(fraction, step.fraction, 1e-4f);
+	}
+	float width = 0;
+	float height = 0;
+	Locked([&] { bar->GetPreferredSize(&width, &height); });
+	EXPECT_GT(width, 20);
+	EXPECT_GT(height, 20);
+}

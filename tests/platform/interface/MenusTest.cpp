@@ -2,6 +2,7 @@
 // driven like a user would.
 #include <Handler.h>
 #include <InterfaceDefs.h>
+#include <Looper.h>
 #include <Menu.h>
 #include <MenuBar.h>
 #include <MenuField.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TD = BPrivate::TestDriver;
@@ -935,4 +937,99 @@ TEST_F(MenuFieldTest, LabelShowsAsTextOnlyWhileThereIsOne)
 			EXPECT_EQ(text, c.label);
 		}
 	}
+}
+
+// #pragma mark - pop-up menus opened on their own
+
+namespace {
+
+// A looper to send the picks to, with what it got.
+class PickTarget : public BLooper {
+public:
+	PickTarget() : BLooper("pick target") { Run(); }
+	void MessageReceived(BMessage* message) override { log.Add(*message); }
+	MessageLog log;
+};
+
+BPopUpMenu* ContextMenu(BLooper* target)
+{
+	BPopUpMenu* menu = new BPopUpMenu("context", false, false);
+	menu->AddItem(new BMenuItem("First", new BMessage('ctx1')));
+	BMenu* more = new BMenu("More");
+	more->AddItem(new BMenuItem("Deep", new BMessage('ctx2')));
+	menu->AddItem(more);
+	BMenuItem* off = new BMenuItem("Off", new BMessage('ctx3'));
+	off->SetEnabled(false);
+	menu->AddItem(off);
+	menu->SetTargetForItems(BMessenger(target));
+	more->SetTargetForItems(BMessenger(target));
+	return menu;
+}
+
+bool PopUpOpens()
+{
+	std::vector<TD::ShownMenuItem> items;
+	for (int i = 0; i < 500; i++) {
+		if (TD::GetShownPopUpItems("", &items) == B_OK)
+			return true;
+		snooze(10000);
+	}
+	return false;
+}
+
+} // namespace
+
+TEST(PopUpMenuGo, WithoutWaitingAPickSendsTheItemAsItWasWhenTheMenuOpened)
+{
+	PickTarget* target = new PickTarget;
+	for (const char* path : {"First", "More/Deep"}) {
+		SCOPED_TRACE(path);
+		target->log.Clear();
+		BPopUpMenu* menu = ContextMenu(target);
+		EXPECT_EQ(menu->Go(BPoint(200, 200), true, false, true), nullptr);
+		// The menu may go at once: the open one shows what it was.
+		delete menu;
+		ASSERT_TRUE(PopUpOpens());
+		std::vector<TD::ShownMenuItem> items;
+		ASSERT_EQ(TD::GetShownPopUpItems("", &items), B_OK);
+		ASSERT_EQ(items.size(), 3u);
+		EXPECT_TRUE(items[1].submenu);
+		EXPECT_FALSE(items[2].enabled);
+		EXPECT_EQ(TD::PickPopUpItem("Off"), B_NOT_ALLOWED);
+		ASSERT_EQ(TD::PickPopUpItem(path), B_OK);
+		for (int i = 0; i < 500 && target->log.Messages().empty(); i++)
+			snooze(10000);
+		std::vector<BMessage> got = target->log.Messages();
+		ASSERT_EQ(got.size(), 1u);
+		EXPECT_EQ(got[0].what, std::string(path) == "First" ? uint32('ctx1')
+		                                                  : uint32('ctx2'));
+		int64 when = 0;
+		EXPECT_EQ(got[0].FindInt64("when", &when), B_OK);
+		EXPECT_EQ(got[0].GetInt32("index", -1), 0);
+		EXPECT_EQ(TD::GetShownPopUpItems("", &items), B_NO_INIT);
+	}
+	target->Lock();
+	target->Quit();
+}
+
+TEST(PopUpMenuGo, WaitingReturnsThePickedItemOrNullWhenDismissed)
+{
+	PickTarget* target = new PickTarget;
+	BPopUpMenu* menu = ContextMenu(target);
+	for (const bool pick : {true, false}) {
+		SCOPED_TRACE(pick);
+		target->log.Clear();
+		BMenuItem* result = reinterpret_cast<BMenuItem*>(1);
+		std::thread caller([&] { result = menu->Go(BPoint(50, 60), true); });
+		ASSERT_TRUE(PopUpOpens());
+		ASSERT_EQ(pick ? TD::PickPopUpItem("First") : TD::ClosePopUp(), B_OK);
+		caller.join();
+		EXPECT_EQ(result, pick ? menu->ItemAt(0) : nullptr);
+		for (int i = 0; i < 100 && pick && target->log.Messages().empty(); i++)
+			snooze(10000);
+		EXPECT_EQ(target->log.Messages().size(), pick ? 1u : 0u);
+	}
+	delete menu;
+	target->Lock();
+	target->Quit();
 }

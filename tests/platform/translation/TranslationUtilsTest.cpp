@@ -1,7 +1,9 @@
 #include <Bitmap.h>
 #include <DataIO.h>
 #include <Entry.h>
+#include <BitmapStream.h>
 #include <TranslationUtils.h>
+#include <TranslatorRoster.h>
 #include <View.h>
 
 #include "../TestThreads.h"
@@ -336,3 +338,47 @@ TEST_F(TranslationUtils, DecodesOnManyThreads)
 }
 
 } // namespace
+
+TEST_F(TranslationUtils, BitmapsAreWrittenAsPicturesThatReadBackTheSame)
+{
+	BBitmap* bitmap = new BBitmap(BRect(0, 0, 6, 2), B_RGB32);
+	uint8* bits = static_cast<uint8*>(bitmap->Bits());
+	for (int32 i = 0; i < bitmap->BitsLength(); i++)
+		bits[i] = uint8(i * 37);
+	BBitmapStream stream(bitmap);
+	// The stream: the big-endian header, then the rows as they are.
+	unsigned char header[32];
+	ASSERT_EQ(stream.ReadAt(0, header, sizeof(header)), 32);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "bits");
+	EXPECT_EQ(header[23], uint8(bitmap->BytesPerRow()));
+	EXPECT_EQ(stream.Size(), 32 + bitmap->BitsLength());
+	uint8 first[4];
+	ASSERT_EQ(stream.ReadAt(32, first, 4), 4);
+	EXPECT_EQ(first[1], 37);
+	EXPECT_EQ(stream.WriteAt(0, first, 1), B_NOT_ALLOWED);
+
+	BMallocIO png;
+	ASSERT_EQ(BTranslatorRoster::Default()->Translate(
+	              &stream, nullptr, nullptr, &png, B_PNG_FORMAT),
+	    B_OK);
+	png.Seek(0, SEEK_SET);
+	std::unique_ptr<BBitmap> back(BTranslationUtils::GetBitmap(&png));
+	ASSERT_NE(back, nullptr);
+	ASSERT_EQ(back->Bounds(), bitmap->Bounds());
+	for (int32 y = 0; y < 3; y++)
+		for (int32 x = 0; x < 7; x++)
+			EXPECT_EQ(Color(*back, x, y), Color(*bitmap, x, y)) << x << "," << y;
+
+	BMallocIO other;
+	EXPECT_EQ(BTranslatorRoster::Default()->Translate(
+	              &stream, nullptr, nullptr, &other, 'GIF '),
+	    B_NO_TRANSLATOR);
+	EXPECT_EQ(BTranslatorRoster::Default()->Translate(
+	              &png, nullptr, nullptr, &other, B_PNG_FORMAT),
+	    B_NO_TRANSLATOR);
+	BBitmap* detached = nullptr;
+	ASSERT_EQ(stream.DetachBitmap(&detached), B_OK);
+	EXPECT_EQ(detached, bitmap);
+	EXPECT_EQ(stream.DetachBitmap(&detached), B_ERROR);
+	delete detached;
+}
