@@ -291,7 +291,37 @@ void ExportWindow::_Finished(BMessage* message)
 void ExportWindow::_SetFolder(const char* folder)
 {
 	fFolder = folder != nullptr ? folder : "";
-	fFolderText->SetText(("Folder: " + fFolder).c_str());
+	// A long path keeps its end, where the folder's own name is: as many
+	// of its last characters as fit after an ellipsis.
+	const float room = fFolderText->Bounds().Width();
+	auto fits = [this, room](const std::string& text) {
+		float width = 0;
+		float height = 0;
+		fFolderText->SetText(text.c_str());
+		fFolderText->GetPreferredSize(&width, &height);
+		return width <= room;
+	};
+	// The last `count` bytes, less those of a character cut in two.
+	auto tail = [this](size_t count) {
+		size_t start = fFolder.size() - count;
+		while (start < fFolder.size() && (uint8(fFolder[start]) & 0xC0) == 0x80)
+			start++;
+		return "Folder: …" + fFolder.substr(start);
+	};
+	std::string text = "Folder: " + fFolder;
+	if (!fits(text)) {
+		size_t shortest = 0;
+		size_t longest = fFolder.size();
+		while (shortest < longest) {
+			const size_t middle = (shortest + longest + 1) / 2;
+			if (fits(tail(middle)))
+				shortest = middle;
+			else
+				longest = middle - 1;
+		}
+		text = tail(shortest);
+	}
+	fFolderText->SetText(text.c_str());
 }
 
 void ExportWindow::_SetRunning(bool running)

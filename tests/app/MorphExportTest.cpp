@@ -99,16 +99,24 @@ protected:
 	std::vector<BMessage> Export(MorphExporter& exporter, int32 count,
 	    export_kind kind, const fs::path& folder)
 	{
+		const size_t before = fInbox->Count();
 		EXPECT_EQ(exporter.Start(count, kind, folder.c_str(),
 		              BMessenger(fInbox)),
 		    B_OK);
 		exporter.Wait();
+		return Until(before);
+	}
+
+	// The messages after the first `skip`, up to the end of an export.
+	std::vector<BMessage> Until(size_t skip)
+	{
 		std::vector<BMessage> got;
-		for (size_t want = 1;; want++) {
+		for (size_t want = skip + 1;; want++) {
 			got = fInbox->WaitFor(want);
 			if (got.size() < want || got.back().what == kMsgExportDone)
 				break;
 		}
+		got.erase(got.begin(), got.begin() + std::min(skip, got.size()));
 		return got;
 	}
 
@@ -211,12 +219,7 @@ TEST_F(MorphExportTest, CancelStopsBetweenFramesAndFailuresNameTheFile)
 		ASSERT_FALSE(fInbox->WaitFor(1).empty());
 		exporter.Cancel();
 		exporter.Wait();
-		std::vector<BMessage> got;
-		for (size_t want = 2;; want++) {
-			got = fInbox->WaitFor(want);
-			if (got.size() < want || got.back().what == kMsgExportDone)
-				break;
-		}
+		std::vector<BMessage> got = Until(0);
 		ASSERT_FALSE(got.empty());
 		const BMessage& done = got.back();
 		EXPECT_EQ(done.what, uint32(kMsgExportDone));

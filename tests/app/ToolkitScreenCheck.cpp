@@ -12,6 +12,7 @@
 // main window, the 3D window and the about box are kept as screenshots in
 // OUTPUT_FOLDER. Each step is reported on standard output; the first that
 // fails ends the program with status 1.
+#include "ExportWindow.h"
 #include "Mainwin.h"
 #include "RunningToolkit.h"
 #include "VTIO_ConfigView.h"
@@ -21,11 +22,14 @@
 #include <Autolock.h>
 #include <FilePanel.h>
 #include <Messenger.h>
+#include <RadioButton.h>
 #include <Slider.h>
+#include <StatusBar.h>
 #include <TestDriver.h>
 #include <TestDriverControls.h>
 #include <TestDriverMenus.h>
 #include <TestDriverPanels.h>
+#include <TextControl.h>
 #include <VTPoints.h>
 #include <ViewWindow.h>
 #include <Window.h>
@@ -64,6 +68,29 @@ struct MainWinTester {
 		return w->fPoints[slot - 1] != nullptr
 		           ? w->fPoints[slot - 1]->CountPoints()
 		           : 0;
+	}
+};
+
+// The export dialog's controls that the check works.
+struct ExportWindowTester {
+	static BTextControl* Count(ExportWindow* w) { return w->fCount; }
+	static BButton* Choose(ExportWindow* w) { return w->fChoose; }
+	static BButton* Export(ExportWindow* w) { return w->fExport; }
+	static BStatusBar* Progress(ExportWindow* w) { return w->fProgress; }
+	static BFilePanel* FolderPanel(ExportWindow* w)
+	{
+		BAutolock lock(w);
+		return w->fFolderPanel;
+	}
+	static std::string Folder(ExportWindow* w)
+	{
+		BAutolock lock(w);
+		return w->Folder();
+	}
+	static bool Running(ExportWindow* w)
+	{
+		BAutolock lock(w);
+		return w->fRunning;
 	}
 };
 
@@ -111,6 +138,34 @@ public:
 	MainWin* Main() { return static_cast<MainWin*>(Window(0)); }
 	BWindow* View() { return Window(1); }
 };
+
+bool Screenshot(const fs::path& file)
+{
+	const std::string command = "import -window root '" + file.string() + "'";
+	if (std::system(command.c_str()) == 0)
+		return true;
+	std::printf("note: no screenshot %s\n", file.filename().c_str());
+	return false;
+}
+
+ExportWindow* FindExportWindow()
+{
+	for (BWindow* window : driver::ShownWindows()) {
+		if (auto* dialog = dynamic_cast<ExportWindow*>(window))
+			return dialog;
+	}
+	return nullptr;
+}
+
+bool RightClick(BView* view, BPoint where)
+{
+	std::vector<driver::ShownMenuItem> items;
+	return driver::MouseDown(view, where, B_SECONDARY_MOUSE_BUTTON) == B_OK
+	       && driver::MouseUp(view, where) == B_OK
+	       && vttest::Eventually([&] {
+		          return driver::GetShownPopUpItems("", &items) == B_OK;
+	          });
+}
 
 bool Load(MainWin* main, const char* item, const fs::path& file)
 {
@@ -206,6 +261,82 @@ int main(int argc, char** argv)
 		           != B_OK)
 			return Fail("the windows could not be grabbed");
 		Step("the morph is shown at 450 of 1000");
+
+		BView* picture = nullptr;
+		{
+			BAutolock lock(toolkit.View());
+			picture = toolkit.View()->ChildAt(0);
+		}
+		if (picture == nullptr
+		    || driver::Wheel(picture, BPoint(100, 100), 4) != B_OK
+		    || !driver::WaitIdle(toolkit.View()))
+			return Fail("the wheel did not zoom");
+		snooze(300000);
+		if (driver::GrabWindow(toolkit.View(),
+		        (output / "toolkit-3d-zoomed.png").c_str())
+		    != B_OK)
+			return Fail("the zoomed picture could not be grabbed");
+		Step("the cloud is zoomed in by four notches");
+
+		if (!RightClick(picture, BPoint(60, 60)))
+			return Fail("the right button opened no menu");
+		snooze(200000);
+		Screenshot(output / "toolkit-context-menu.png");
+		if (driver::PickPopUpItem("Export Morph…") != B_OK)
+			return Fail("the menu had no Export Morph…");
+		ExportWindow* dialog = nullptr;
+		if (!vttest::Eventually([&] { return (dialog = FindExportWindow()) != nullptr; })
+		    || !driver::WaitIdle(dialog))
+			return Fail("the export dialog did not open");
+		Step("the 3D window's menu opened the export dialog");
+
+		const fs::path frames = home / "frames";
+		fs::create_directories(frames);
+		if (driver::ClickControl(ExportWindowTester::Choose(dialog)) != B_OK
+		    || !vttest::Eventually([&] {
+			       return driver::PanelShowing(ExportWindowTester::FolderPanel(dialog));
+		       })
+		    || driver::ChooseFile(ExportWindowTester::FolderPanel(dialog),
+		           frames.c_str())
+		           != B_OK
+		    || !vttest::Eventually([&] {
+			       return ExportWindowTester::Folder(dialog) == frames.string();
+		       }))
+			return Fail("the export dialog took no folder");
+		if (driver::ClearField(ExportWindowTester::Count(dialog)) != B_OK
+		    || driver::TypeInto(ExportWindowTester::Count(dialog), "120", false)
+		           != B_OK
+		    || driver::ClickControl(ExportWindowTester::Export(dialog)) != B_OK)
+			return Fail("the export did not start");
+		std::string leading;
+		std::string trailing;
+		float fraction = 0;
+		if (!vttest::Eventually([&] {
+			    return driver::PeerProgress(ExportWindowTester::Progress(dialog),
+			               &leading, &trailing, &fraction)
+			               == B_OK
+			           && fraction > 0.1f;
+		    }))
+			return Fail("the progress bar did not move");
+		Screenshot(output / "toolkit-export.png");
+		if (!vttest::Eventually([&] {
+			    driver::WaitIdle(dialog);
+			    return !ExportWindowTester::Running(dialog);
+		    }, std::chrono::seconds(120)))
+			return Fail("the export did not end");
+		int pictures = 0;
+		for (const auto& entry : fs::directory_iterator(frames))
+			pictures += entry.path().extension() == ".png";
+		if (pictures != 120 || !fs::exists(frames / "morph-0001.png")
+		    || !fs::exists(frames / "morph-0120.png"))
+			return Fail("the export wrote " + std::to_string(pictures)
+			            + " pictures, not 120");
+		fs::copy_file(frames / "morph-0060.png", output / "toolkit-frame-0060.png",
+		    fs::copy_options::overwrite_existing);
+		if (driver::UserClose(dialog) != B_OK
+		    || !vttest::Eventually([] { return FindExportWindow() == nullptr; }))
+			return Fail("the export dialog did not close");
+		Step("the export wrote 120 pictures of the morph");
 
 		if (driver::PickMenuItem(main, "File/About Vantrel ToolKit") != B_OK)
 			return Fail("no about box");
