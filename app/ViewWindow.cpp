@@ -204,7 +204,7 @@ ViewWindow::ViewWindow(BRect frame)
       fBufferLock("buffer lock"), fCurrent(nullptr), fPointsLock("points lock"),
       fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
       fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
-      fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f),
+      fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
       fView(nullptr), fStatus(nullptr), fSavePanel(nullptr),
       fChangeSemaphore(-1), fFixedTime(-1)
 {
@@ -230,6 +230,7 @@ ViewWindow::ViewWindow(BRect frame)
 	AddChild(fStatus);
 
 	fRecord.radius = s_startRadius;
+	fTurningRadius = float(s_startRadius);
 	fLastTime = system_time();
 
 	fChangeSemaphore = create_sem(1, "Change Semaphore");
@@ -473,7 +474,7 @@ bool ViewWindow::_DrawFrame()
 		const bool locked = _LockForDrawing();
 		if (locked) {
 			if (fBitmap != nullptr && fBitmap->IsValid())
-				fView->DrawBitmap(fBitmap, BPoint(0.0f, 0.0f));
+				fView->DrawBitmap(fBitmap, fBitmap->Bounds(), fView->Bounds());
 			Unlock();
 		}
 		// 6, ended; also when the frame is abandoned, so that the window
@@ -509,11 +510,17 @@ bool ViewWindow::_Reconfigure()
 		fBufferLock.Unlock();
 		return false;
 	}
+	// On a high-density screen the picture is drawn at the screen's own
+	// pixels, so its dots stay as fine as elsewhere.
+	const float scale = std::max(1.0f, PixelScale());
 	const BRect r = fView->Frame();
-	const float width = r.right - r.left;
-	const float height = r.bottom - r.top;
+	const BRect pixels(0.0f, 0.0f,
+	    std::round((r.right - r.left + 1.0f) * scale) - 1.0f,
+	    std::round((r.bottom - r.top + 1.0f) * scale) - 1.0f);
+	const float width = pixels.right;
+	const float height = pixels.bottom;
 	// 3.
-	BBitmap* bitmap = new BBitmap(r, format, false, false);
+	BBitmap* bitmap = new BBitmap(pixels, format, false, false);
 	// 4. and 5.
 	const int32 w = int32(width);
 	const int32 h = int32(height);
@@ -525,14 +532,16 @@ bool ViewWindow::_Reconfigure()
 	// 6.
 	if (bitmap->IsValid())
 		std::memset(bitmap->Bits(), 0, size_t(bitmap->BitsLength()));
-	// 7. MouseMoved() reads the radius with the window locked.
+	// 7. MouseMoved() reads the radius with the window locked, in the
+	// window's units.
 	fRecord.radius = int32(0.45f * std::min(width, height));
+	fTurningRadius = float(fRecord.radius) / scale;
 	Unlock();
 
 	// 8.
 	fBufferLock.Lock();
 	fBitmap = bitmap;
-	fPictureFrame = r;
+	fPictureFrame = pixels;
 	fRecord.bits = bitmap->Bits();
 	fRecord.bytesPerRow = bitmap->BytesPerRow();
 	fRecord.centerX = int32(width * 0.5f);
@@ -690,8 +699,8 @@ bool ViewWindow::_LockForDrawing()
 
 float ViewWindow::_TurningRadius() const
 {
-	// At least one pixel: a drag divides by it.
-	return std::max(1.0f, float(fRecord.radius));
+	// At least one unit: a drag divides by it.
+	return std::max(1.0f, fTurningRadius);
 }
 
 void ViewWindow::_FoldAngles()

@@ -209,9 +209,12 @@ private:
 	VTMatrix fBase;
 	// The picture's scale over the fitted size; guarded like the angles.
 	float fZoom;
+	// The radius in the window's units (the record's is in the bitmap's
+	// pixels); changed and read with the window locked.
+	float fTurningRadius;
 	VTLView* fView;
-	// The picture's frame as the drawing target was last built for it;
-	// guarded by the buffer lock.
+	// The bitmap's frame (at the screen's pixels) as the drawing target
+	// was last built; guarded by the buffer lock.
 	BRect fPictureFrame;
 	BStringView* fStatus;
 	BFilePanel* fSavePanel;

@@ -754,15 +754,21 @@ void BView::_DrawToCanvas(const BBitmap* bitmap, BRect source,
 {
 	if (fCanvas == nullptr || bitmap == nullptr || !bitmap->IsValid())
 		return;
-	int width = std::max(0, int(std::lround(fFrame.Width())) + 1);
-	int height = std::max(0, int(std::lround(fFrame.Height())) + 1);
+	// The canvas holds the screen's own pixels: on a high-density screen
+	// a unit of the view spans several, and a bitmap made that much
+	// larger than its destination is copied as it is.
+	const double scale = std::max(0.25, double(fWindow->PixelScale()));
+	int width = std::max(0,
+	    int(std::lround((std::lround(fFrame.Width()) + 1) * scale)));
+	int height = std::max(0,
+	    int(std::lround((std::lround(fFrame.Height()) + 1) * scale)));
 	if (width == 0 || height == 0)
 		return;
 
 	Edges from{
 	    source.left, source.top, source.right + 1.0, source.bottom + 1.0};
-	Edges to{destination.left, destination.top, destination.right + 1.0,
-	    destination.bottom + 1.0};
+	Edges to{destination.left * scale, destination.top * scale,
+	    (destination.right + 1.0) * scale, (destination.bottom + 1.0) * scale};
 	if (from.IsEmpty() || to.IsEmpty())
 		return;
 	BRect sourceBounds = bitmap->Bounds();
@@ -778,20 +784,23 @@ void BView::_DrawToCanvas(const BBitmap* bitmap, BRect source,
 	{
 		std::lock_guard<std::mutex> guard(fCanvas->lock);
 		QImage& canvas = fCanvas->image;
-		if (canvas.width() != width || canvas.height() != height) {
+		if (canvas.width() != width || canvas.height() != height
+		    || canvas.devicePixelRatio() != scale) {
 			QImage resized(width, height, QImage::Format_RGB32);
 			if (resized.isNull())
 				return;
 			resized.fill(Qt::black);
 			if (!canvas.isNull()) {
 				QPainter painter(&resized);
-				painter.drawImage(QPoint(0, 0), canvas);
+				painter.drawImage(QRect(0, 0, width, height), canvas);
 			}
+			resized.setDevicePixelRatio(scale);
 			canvas = resized;
 		}
 		color_space space = bitmap->ColorSpace();
-		bool unscaled = from.right - from.left == to.right - to.left
-			&& from.bottom - from.top == to.bottom - to.top
+		bool unscaled = from.right - from.left == target.width()
+			&& from.bottom - from.top == target.height()
+			&& to.left == target.left() && to.top == target.top()
 			&& from.left == std::floor(from.left)
 			&& from.top == std::floor(from.top);
 		if (unscaled && (space == B_RGB32 || space == B_RGBA32)) {
@@ -814,16 +823,24 @@ void BView::_DrawToCanvas(const BBitmap* bitmap, BRect source,
 				return;
 			QRectF part(from.left, from.top, from.right - from.left,
 			    from.bottom - from.top);
-			QPainter painter(&canvas);
-			painter.setCompositionMode(QPainter::CompositionMode_Source);
-			painter.setRenderHint(QPainter::SmoothPixmapTransform);
-			painter.setClipRect(shown);
-			painter.drawImage(QRectF(target), picture, part);
+			// The painter works in the canvas's pixels, whatever its scale.
+			canvas.setDevicePixelRatio(1.0);
+			{
+				QPainter painter(&canvas);
+				painter.setCompositionMode(QPainter::CompositionMode_Source);
+				painter.setRenderHint(QPainter::SmoothPixmapTransform);
+				painter.setClipRect(shown);
+				painter.drawImage(QRectF(target), picture, part);
+			}
+			canvas.setDevicePixelRatio(scale);
 		}
 	}
-	_PostToPeer([shown](ViewPeer* peer) {
+	// The widget repaints in its own units.
+	const QRect area = QRectF(shown.left() / scale, shown.top() / scale,
+	    shown.width() / scale, shown.height() / scale).toAlignedRect();
+	_PostToPeer([area](ViewPeer* peer) {
 		if (QWidget* widget = peer->Widget())
-			widget->update(shown);
+			widget->update(area);
 	});
 }
 

@@ -51,10 +51,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type,
 	  fMaxHeight(kNoLimit),
 	  fTopView(nullptr),
 	  fFocus(nullptr),
-	  fPeer(nullptr)
+	  fPeer(nullptr),
+	  fPixelScale(std::make_shared<std::atomic<float>>(1.0f))
 {
 	if (DisplayServer* server = DisplayServer::Get()) {
 		BPrivate::WindowPeerState state;
+		state.pixelScale = fPixelScale;
 		state.frame = fFrame;
 		state.title = fTitle;
 		state.type = type;
@@ -402,6 +404,11 @@ void BWindow::ResizeBy(float dx, float dy)
 {
 	BRect frame = Frame();
 	ResizeTo(frame.Width() + dx, frame.Height() + dy);
+}
+
+float BWindow::PixelScale() const
+{
+	return fPixelScale->load(std::memory_order_relaxed);
 }
 
 const char* BWindow::Title() const

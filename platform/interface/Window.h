@@ -23,7 +23,9 @@
 #include <Looper.h>
 #include <Rect.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 class BButton;
@@ -120,6 +122,13 @@ public:
 	void ResizeTo(float width, float height);
 	void ResizeBy(float dx, float dy);
 
+	// How many pixels of the screen one unit of the window's coordinates
+	// spans: 1, except on a high-density screen (2 at twice the density).
+	// A bitmap drawn that many times larger than its destination shows at
+	// the screen's own pixels. From any thread; a change of screen is also
+	// told to a direct window as B_DIRECT_MODIFY.
+	float PixelScale() const;
+
 	const char* Title() const;
 	void SetTitle(const char* title);
 	window_type Type() const;
@@ -168,6 +177,8 @@ private:
 	BView* fTopView;
 	BView* fFocus;
 	BPrivate::WindowPeer* fPeer;
+	// Written by the peer on the display server.
+	std::shared_ptr<std::atomic<float>> fPixelScale;
 };
 
 #endif

@@ -71,15 +71,23 @@ struct ViewWindowTester {
 		BAutolock lock(w);
 		return w->fRecord.radius;
 	}
+	float TurningRadius() const
+	{
+		BAutolock lock(w);
+		return w->_TurningRadius();
+	}
 
 	// Whether the drawing thread draws into a bitmap of the view's size.
 	bool Ready() const
 	{
 		const BRect frame = ViewFrame();
+		const float scale = std::max(1.0f, w->PixelScale());
 		BAutolock lock(w->fBufferLock);
 		return w->fConnected && !w->fReconfigure && w->fBitmap != nullptr
-		       && w->fBitmap->Bounds().Width() == frame.Width()
-		       && w->fBitmap->Bounds().Height() == frame.Height();
+		       && w->fBitmap->Bounds().Width() + 1
+		              == std::round((frame.Width() + 1) * scale)
+		       && w->fBitmap->Bounds().Height() + 1
+		              == std::round((frame.Height() + 1) * scale);
 	}
 
 	struct Target {
@@ -969,4 +977,53 @@ TEST_F(ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSa
 	EXPECT_EQ(alert.text, "Unable to save the picture: No such file or folder");
 	ASSERT_EQ(driver::AnswerNextAlert(0), B_OK);
 	EXPECT_FALSE(std::filesystem::exists(fFolder + "/gone"));
+}
+
+// Run by ctest with QT_SCALE_FACTOR=2 as well (a display of twice the
+// density); at the usual density it has nothing to show.
+TEST_F(ViewWindowTest, OnADenseScreenDrawsAtTheScreensPixels)
+{
+	ViewWindowTester tester = Open();
+	const float scale = fWindow->PixelScale();
+	if (scale < 1.5f)
+		GTEST_SKIP() << "the display is not of a high density";
+	const BRect frame = tester.ViewFrame();
+	const ViewWindowTester::Target target = tester.ReadTarget();
+	EXPECT_EQ(target.bounds.Width() + 1, (frame.Width() + 1) * scale);
+	EXPECT_EQ(target.bounds.Height() + 1, (frame.Height() + 1) * scale);
+	// A drag of one radius still turns by one radian: the radius the mouse
+	// is measured by is in the window's units.
+	tester.SetMotion(0, 0, 0, 0);
+	EXPECT_EQ(tester.TurningRadius(), float(tester.Radius()) / scale);
+
+	// One white point: its dot is three of the screen's pixels across, not
+	// three of the window's units enlarged.
+	fWindow->NewPoints(new VTPoints(1, std::vector<float>{0, 0, 0}.data(),
+	    std::vector<rgb_color>{{255, 255, 255, 255}}.data()));
+	ASSERT_TRUE(tester.Hold());
+	ASSERT_TRUE(tester.Step());
+	ASSERT_TRUE(tester.Step());
+	EXPECT_EQ(tester.LitPixels(), 9);
+	tester.Release();
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	const std::string shot = fFolder + "/dense.png";
+	ASSERT_TRUE(vttest::Eventually([&] {
+		if (driver::GrabWindow(fWindow, shot.c_str()) != B_OK)
+			return false;
+		std::unique_ptr<BBitmap> grabbed(BTranslationUtils::GetBitmap(shot.c_str()));
+		if (grabbed == nullptr)
+			return false;
+		// The picture's part of the grab, above the status line.
+		int64 lit = 0;
+		for (int32 y = 0; y <= int32(target.bounds.bottom); y++) {
+			const uint32* row = reinterpret_cast<const uint32*>(
+			    static_cast<uint8*>(grabbed->Bits()) + y * grabbed->BytesPerRow());
+			for (int32 x = 0; x <= std::min(int32(target.bounds.right),
+			                           int32(grabbed->Bounds().right));
+			     x++)
+				lit += (row[x] & 0xFFFFFF) != 0;
+		}
+		return grabbed->Bounds().Width() + 1 >= target.bounds.Width() + 1
+		       && lit == 9;
+	}));
 }

@@ -130,6 +130,14 @@ protected:
 			fPeer->ActivationChanged(isActiveWindow());
 	}
 
+	bool event(QEvent* event) override
+	{
+		const bool handled = QWidget::event(event);
+		if (event->type() == QEvent::ScreenChangeInternal)
+			fPeer->ScreenChanged();
+		return handled;
+	}
+
 	// Local files may be dropped on any window; the window's thread hears
 	// of them as B_SIMPLE_DATA, and what it does with them is its own.
 	void dragEnterEvent(QDragEnterEvent* event) override
@@ -242,6 +250,8 @@ void WindowPeer::Show()
 		return;
 	fShown = true;
 	fWidget->show();
+	if (fState.pixelScale != nullptr)
+		fState.pixelScale->store(float(fWidget->devicePixelRatioF()));
 	if (fDirectHook && !fConnected) {
 		fConnected = true;
 		fDirectHook(B_DIRECT_START, FrameOf(fWidget->geometry()));
@@ -363,6 +373,17 @@ void WindowPeer::CloseRequested()
 		return;
 	BMessage message(B_QUIT_REQUESTED);
 	PostToModel(&message);
+}
+
+void WindowPeer::ScreenChanged()
+{
+	if (fWidget == nullptr || fState.pixelScale == nullptr)
+		return;
+	const float scale = float(fWidget->devicePixelRatioF());
+	if (fState.pixelScale->exchange(scale) == scale)
+		return;
+	if (fConnected && fDirectHook)
+		fDirectHook(B_DIRECT_MODIFY, FrameOf(fWidget->geometry()));
 }
 
 void WindowPeer::ActivationChanged(bool active)

@@ -17,6 +17,8 @@ class QKeyEvent;
 
 #include <functional>
 #include <string>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace BPrivate {
@@ -29,6 +31,8 @@ struct WindowPeerState {
 	window_type type = B_TITLED_WINDOW;
 	uint32 flags = 0;
 	BMessenger target;
+	// Where the peer keeps the screen's pixels per unit for the model.
+	std::shared_ptr<std::atomic<float>> pixelScale;
 };
 
 class WindowPeer {
@@ -83,6 +87,9 @@ protected:
 	void FilesDropped(const std::vector<std::string>& paths, QPoint where);
 	void CloseRequested();
 	void ActivationChanged(bool active);
+	// The widget may be on a screen of another density: the model's pixel
+	// scale follows, and a direct window hears of it.
+	void ScreenChanged();
 
 	WindowPeerState fState;
 	bool fShown;
