@@ -11,6 +11,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
+#include <Cursor.h>
 #include <Directory.h>
 #include <Entry.h>
 #include <FilePanel.h>
@@ -23,11 +24,14 @@
 #include <Path.h>
 #include <Roster.h>
 #include <Slider.h>
+#include <StatusBar.h>
 #include <String.h>
 #include <StringView.h>
 #include <VTObject.h>
 #include <VTPoints.h>
 #include <View.h>
+
+#include <cstdio>
 
 #include <algorithm>
 
@@ -74,7 +78,8 @@ MainWin::MainWin(BRect frame)
       fSliderLabel(nullptr), fSlider(nullptr), fFirstPanelTop(0),
       fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
       fPoints{nullptr, nullptr}, fImages{-1, -1}, fSavePanel(nullptr),
-      fDocumentation(nullptr)
+      fDocumentation(nullptr), fProgress(nullptr), fBusyDelay(500000),
+      fBusyIndicator(this)
 {
 	// 2. Only the remembered position outlives step 10.
 	if (g_Preferences != nullptr)
@@ -129,6 +134,15 @@ MainWin::MainWin(BRect frame)
 	fSlider->SetModificationMessage(new BMessage(kMsgMorph));
 	fBackground->AddChild(fSlider);
 	fSlider->Hide();
+
+	// Over the label and the slider while long work goes on.
+	fProgress = new BStatusBar(BRect(label.left, button.top,
+	                               float(s_MWWidth) - margin, button.bottom),
+	    nullptr);
+	fProgress->SetResizingMode(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	fProgress->SetMaxValue(1.0f);
+	fBackground->AddChild(fProgress);
+	fProgress->Hide();
 
 	// 10.
 	fFirstPanelTop = button.bottom + margin;
@@ -261,8 +275,11 @@ void MainWin::MessageReceived(BMessage* message)
 		// computes again; skipping it keeps the picture with the hand
 		// when a recomputation takes longer than the moves come.
 		if (!IsMessageWaiting(kMsgUpdate)) {
+			fBusyText = "Updating";
+			BusyScope busy(fBusyIndicator, fBusyDelay);
 			CalcObjects();
 			UpdateViewWindow();
+			ReportProgress(1.0f);
 		}
 		break;
 	case kMsgMorph:
@@ -386,6 +403,32 @@ void MainWin::_OpenExportWindow()
 	ExportWindow* window = new ExportWindow(
 	    *fPoints[0], *fPoints[1], fViewWindow->CurrentView(), start);
 	fExportWindow = BMessenger(window);
+}
+
+void MainWin::ShowBusy(bool busy)
+{
+	// Called from the busy scope's timer as well: the cursor is the
+	// application's, and setting it is safe from any thread.
+	static const BCursor s_busyCursor(B_CURSOR_ID_PROGRESS);
+	if (be_app != nullptr)
+		be_app->SetCursor(busy ? &s_busyCursor : B_CURSOR_SYSTEM_DEFAULT, false);
+}
+
+void MainWin::ShowProgress(float fraction)
+{
+	if (fraction < 0.0f) {
+		if (!fProgress->IsHidden())
+			fProgress->Hide();
+		return;
+	}
+	if (fProgress->IsHidden()) {
+		fProgress->Reset(fBusyText.c_str());
+		fProgress->SetMaxValue(1.0f);
+		fProgress->Show();
+	}
+	char percent[16];
+	std::snprintf(percent, sizeof(percent), "%d%%", int(fraction * 100.0f));
+	fProgress->SetTo(fraction, nullptr, percent);
 }
 
 void MainWin::_Alert(const char* text)

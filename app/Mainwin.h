@@ -17,6 +17,7 @@
 #ifndef _MAINWIN_H
 #define _MAINWIN_H
 
+#include "VTBusy.h"
 #include "VTObjectTrans.h"
 
 #include <Entry.h>
@@ -25,12 +26,15 @@
 #include <Window.h>
 #include <image.h>
 
+#include <string>
+
 class BButton;
 class BFile;
 class BFilePanel;
 class BMenuBar;
 class BMenuItem;
 class BSlider;
+class BStatusBar;
 class BStringView;
 class BView;
 class QuorbelCommander;
@@ -59,7 +63,12 @@ enum {
 	kMsgHelpAddOn = 'MwHD',
 };
 
-class MainWin : public BWindow {
+// A load or an update that takes longer than half a second shows the busy
+// cursor, and a progress bar over the button row while the work reports
+// how far it has come. The work stays on the window's thread; the window
+// is still moved and redrawn meanwhile, as the display draws its controls
+// on its own.
+class MainWin : public BWindow, public BusyIndicator {
 public:
 	// Only the left and top of `frame` are used. Shows the window.
 	MainWin(BRect frame);
@@ -82,6 +91,9 @@ public:
 	void InstallObject(short slot, VTObject* object);
 	// Writes the set the 3D window shows to the folder and name.
 	void SaveFile(entry_ref& directory, const char* name);
+
+	void ShowBusy(bool busy) override;
+	void ShowProgress(float fraction) override;
 
 private:
 	friend struct MainWinTester;
@@ -123,6 +135,13 @@ private:
 	BFilePanel* fSavePanel;
 	QuorbelCommander* fDocumentation;
 	BMessenger fExportWindow;
+	BStatusBar* fProgress;
+	// What the progress bar says of the work; set before it starts.
+	std::string fBusyText;
+	// How long work goes on before it shows as busy, and who shows it (the
+	// window itself).
+	bigtime_t fBusyDelay;
+	BusyIndicator* fBusyIndicator;
 };
 
 #endif

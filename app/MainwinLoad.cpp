@@ -30,6 +30,8 @@ void MainWin::LoadFile(short slot, entry_ref& ref)
 {
 	if (slot != 1 && slot != 2)
 		return;
+	fBusyText = std::string("Loading ") + ref.name;
+	BusyScope busy(fBusyIndicator, fBusyDelay);
 	BFile file;
 	char type[B_MIME_TYPE_LENGTH];
 	if (OpenTypedFile(ref, &file, type) != B_OK)
@@ -41,6 +43,7 @@ void MainWin::LoadFile(short slot, entry_ref& ref)
 		return;
 	}
 	_LoadData(slot, file, type, ref.name);
+	ReportProgress(1.0f);
 }
 
 void MainWin::_LoadDropped(BMessage* message)
@@ -106,7 +109,13 @@ void MainWin::_LoadData(
 {
 	std::unique_ptr<char[]> buffer;
 	unsigned long size = 0;
-	const status_t read = ReadWholeFile(file, &buffer, &size);
+	status_t read;
+	{
+		ProgressRange reading(0.0f, 0.3f);
+		read = ReadWholeFile(file, &buffer, &size);
+	}
+	// The object's reading, then its first set.
+	ProgressRange loading(0.3f, 1.0f);
 	if (read == B_IO_ERROR)
 		_Alert("Unable to load data");
 	if (read != B_OK)

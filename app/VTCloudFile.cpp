@@ -1,5 +1,7 @@
 #include "VTCloudFile.h"
 
+#include "VTBusy.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -65,6 +67,17 @@ private:
 	uint64 fCapacity = 0;
 	uint64 fCount = 0;
 };
+
+// Tells how far reading has come every million items: of `count` items,
+// or, when the count is not known, at byte `offset` of `size`.
+inline void ReportEvery(uint64 item, uint64 count, ptrdiff_t offset = 0,
+    size_t size = 0)
+{
+	if ((item & 0xFFFFF) != 0xFFFFF)
+		return;
+	ReportProgress(count > 0 ? float(double(item) / double(count))
+	                         : float(double(offset) / double(std::max<size_t>(size, 1))));
+}
 
 uint8 ColorByte(double value, bool unit)
 {
@@ -405,6 +418,7 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			return false;
 		std::vector<float> values(vertex->properties.size());
 		for (uint64 i = 0; i < vertex->count; i++) {
+			ReportEvery(i, vertex->count);
 			if (!text.Line(&line)) {
 				*error = truncated;
 				return false;
@@ -502,6 +516,7 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		const size_t g = info->colored ? offsetOf(4) : 0;
 		const size_t b = info->colored ? offsetOf(5) : 0;
 		for (uint64 i = 0; i < vertex->count; i++, at += stride) {
+			ReportEvery(i, vertex->count);
 			std::memcpy(builder->NextCoords(), at + xyz, 12);
 			*builder->NextColor() = info->colored ? rgb_color{at[r], at[g], at[b], 255}
 			                                      : s_cloudGrey;
@@ -514,6 +529,7 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		    vertex->properties[size_t(fields.index[field])].type, big);
 	};
 	for (uint64 i = 0; i < vertex->count; i++) {
+		ReportEvery(i, vertex->count);
 		const uint8* item = at;
 		if (fixed) {
 			at += stride;
@@ -679,6 +695,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			const size_t xyz = fields[size_t(x)].offset;
 			const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
 			for (uint64 i = 0; i < points; i++, at += stride) {
+				ReportEvery(i, points);
 				std::memcpy(builder->NextCoords(), at + xyz, 12);
 				uint32 packed = 0;
 				if (rgb >= 0)
@@ -689,6 +706,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			return true;
 		}
 		for (uint64 i = 0; i < points; i++, at += stride) {
+			ReportEvery(i, points);
 			rgb_color color = s_cloudGrey;
 			if (rgb >= 0) {
 				uint32 packed;
@@ -724,6 +742,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	uint64 read = 0;
 	std::vector<std::string_view> values;
 	while (read < points && text.Line(&line)) {
+		ReportEvery(read, points);
 		SplitWords(line, &values);
 		if (values.empty())
 			continue;
@@ -777,6 +796,7 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	uint64 number = 0;
 	while (text.Line(&line)) {
 		number++;
+		ReportEvery(number, 0, line.data() - data, size);
 		const char* at = line.data();
 		const char* end = at + line.size();
 		while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == ','))

@@ -1,5 +1,6 @@
 #include "VTImageObject.h"
 
+#include "VTBusy.h"
 #include "VTIO_ConfigView.h"
 
 #include <Bitmap.h>
@@ -211,6 +212,8 @@ void FillGrid(const BBitmap& colorGrid, const BBitmap* heightGrid,
 	float* xyz = points->coords.get();
 	rgb_color* color = points->colors.get();
 	for (unsigned r = 0; r < y; r++) {
+		if ((r & 63) == 63)
+			ReportProgress(float(r) / float(y));
 		const float rowY = down[r];
 		const uint8* pixel = PixelAt(colorGrid, r, 0);
 		const uint8* height

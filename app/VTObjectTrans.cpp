@@ -1,10 +1,13 @@
 #include "VTObjectTrans.h"
 
+#include "VTBusy.h"
+
 #include <Alert.h>
 #include <Entry.h>
 #include <File.h>
 #include <NodeInfo.h>
 
+#include <algorithm>
 #include <new>
 
 BFilePanel* g_FilePanel = nullptr;
@@ -16,8 +19,17 @@ status_t ReadWholeFile(
 	if (file.GetSize(&length) != B_OK || length <= 0)
 		return B_BAD_VALUE;
 	std::unique_ptr<char[]> bytes(new (std::nothrow) char[size_t(length)]);
-	if (bytes == nullptr || file.Read(bytes.get(), size_t(length)) != length)
+	if (bytes == nullptr)
 		return B_IO_ERROR;
+	// In pieces, so that a large file tells how far it has come.
+	const off_t piece = off_t(16) << 20;
+	for (off_t done = 0; done < length;) {
+		const size_t want = size_t(std::min(piece, length - done));
+		if (file.Read(bytes.get() + done, want) != ssize_t(want))
+			return B_IO_ERROR;
+		done += off_t(want);
+		ReportProgress(float(double(done) / double(length)));
+	}
 	*data = std::move(bytes);
 	*size = (unsigned long)length;
 	return B_OK;
@@ -34,6 +46,8 @@ status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type)
 
 void ShowFailureAlert(const char* title, const char* text)
 {
+	// While the alert waits for the user, the program is not busy.
+	EndBusyWork();
 	BAlert* alert = new BAlert(title, text, "Cancel", nullptr, nullptr,
 	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
 	alert->Go();

@@ -1,5 +1,6 @@
 #include "VTTextObject.h"
 
+#include "VTBusy.h"
 #include "VTTO_ConfigView.h"
 
 #include <GraphicsDefs.h>
@@ -293,9 +294,12 @@ ChunkResult ReadPoints(const char* begin, const char* end, uint32 limit,
 	LineScanner lines(begin, end);
 	const char* line;
 	const char* lineEnd;
+	const double span = double(std::max<ptrdiff_t>(1, end - begin));
 	while (result.points < limit && lines.Next(&line, &lineEnd)) {
 		if (!IsMarked(line, lineEnd, 'P'))
 			continue;
+		if ((result.points & 0xFFFF) == 0xFFFF)
+			ReportProgress(float(double(line - begin) / span));
 		float values[6];
 		if (!ParsePoint(line + 2, lineEnd, values)) {
 			result.badLine = true;

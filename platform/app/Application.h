@@ -37,6 +37,8 @@ class BMessage;
 class BWindow;
 struct app_info;
 
+class BCursor;
+
 class BApplication : public BLooper {
 public:
 	// The signature must be a MIME type of supertype "application";
@@ -65,6 +67,12 @@ public:
 	virtual void AboutRequested();
 	// B_APP_ACTIVATED: the program was brought to the front (or left it).
 	virtual void AppActivated(bool active);
+
+	// Shows the cursor over every window of the program, until another
+	// is set; B_CURSOR_SYSTEM_DEFAULT (or null) goes back to the usual
+	// one. With `sync` the call returns once the display shows it. From
+	// any thread; nothing happens without a display.
+	void SetCursor(const BCursor* cursor, bool sync = true);
 
 	// This program as the roster knows it: its signature, its file, its
 	// team, its launch flags and the thread of its loop (-1 before Run()).

@@ -2,6 +2,7 @@ list(APPEND PLATFORM_SOURCES
 	interface/Alert.cpp
 	interface/Bitmap.cpp
 	interface/ColorMap.cpp
+	interface/Cursor.cpp
 	interface/DirectWindow.cpp
 	interface/Geometry.cpp
 	interface/GraphicsDefs.cpp

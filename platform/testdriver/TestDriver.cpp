@@ -12,6 +12,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -409,6 +411,31 @@ status_t GrabWindow(BWindow* window, const char* pngPath)
 		        : B_IO_ERROR;
 	    },
 	    B_NO_INIT);
+}
+
+BCursorID ShownCursor()
+{
+	return OnServer<BCursorID>(
+	    [] {
+		    const QCursor* cursor = QGuiApplication::overrideCursor();
+		    if (cursor == nullptr)
+			    return B_CURSOR_ID_SYSTEM_DEFAULT;
+		    switch (cursor->shape()) {
+		    case Qt::BusyCursor:
+			    return B_CURSOR_ID_PROGRESS;
+		    case Qt::ForbiddenCursor:
+			    return B_CURSOR_ID_NOT_ALLOWED;
+		    case Qt::CrossCursor:
+			    return B_CURSOR_ID_CROSS_HAIR;
+		    case Qt::OpenHandCursor:
+			    return B_CURSOR_ID_GRAB;
+		    case Qt::ClosedHandCursor:
+			    return B_CURSOR_ID_GRABBING;
+		    default:
+			    return B_CURSOR_ID_SYSTEM_DEFAULT;
+		    }
+	    },
+	    B_CURSOR_ID_SYSTEM_DEFAULT);
 }
 
 status_t PixelAt(BWindow* window, BPoint where, rgb_color* color)

@@ -8,6 +8,7 @@
 #ifndef _TEST_DRIVER_H
 #define _TEST_DRIVER_H
 
+#include <Cursor.h>
 #include <InterfaceDefs.h>
 #include <Point.h>
 #include <Rect.h>
@@ -78,6 +79,9 @@ BRect PeerFrame(BWindow* window);
 status_t GrabWindow(BWindow* window, const char* pngPath);
 // The colour of one pixel of the window's picture, in window coordinates.
 status_t PixelAt(BWindow* window, BPoint where, rgb_color* color);
+// The cursor the program shows over its windows: B_CURSOR_ID_SYSTEM_DEFAULT
+// while it shows none of its own (or there is no display).
+BCursorID ShownCursor();
 
 } // namespace TestDriver
 } // namespace BPrivate

@@ -107,6 +107,14 @@ struct MainWinTester {
 		BAutolock lock(w);
 		return w->fViewWindow;
 	}
+	BStatusBar* Progress() const { return w->fProgress; }
+	// Work shows as busy after `delay`, told to `indicator`.
+	void WatchBusy(bigtime_t delay, BusyIndicator* indicator)
+	{
+		BAutolock lock(w);
+		w->fBusyDelay = delay;
+		w->fBusyIndicator = indicator != nullptr ? indicator : w;
+	}
 
 	// What the window leaves to the end of the process, taken so that a
 	// test can free it once the window is gone: objects after their panels,

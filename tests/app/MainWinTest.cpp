@@ -3,8 +3,13 @@
 #include "VTCloudObject.h"
 #include "VTCloudView.h"
 
+#include <Application.h>
+#include <Cursor.h>
 #include <Node.h>
 #include <NodeInfo.h>
+#include <StatusBar.h>
+
+#include <mutex>
 
 // What the point-cloud panel shows.
 struct VTCloudViewTester {
@@ -428,4 +433,89 @@ TEST_F(MainWinTest, ClosingKeepsTheFrameAndThePanelFolder)
 	entry_ref expected;
 	ASSERT_EQ(RefFor(fRoot.c_str(), &expected), B_OK);
 	EXPECT_TRUE(shown == expected);
+}
+
+namespace {
+
+// Passes what the window's work tells on to the window, and notes it: the
+// busy states, the fractions, and whether the bar showed each time.
+class BusyRecorder : public BusyIndicator {
+public:
+	explicit BusyRecorder(MainWin* window) : fWindow(window) {}
+
+	void ShowBusy(bool busy) override
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			busyStates.push_back(busy);
+		}
+		fWindow->ShowBusy(busy);
+	}
+	void ShowProgress(float fraction) override
+	{
+		fWindow->ShowProgress(fraction);
+		std::lock_guard<std::mutex> guard(fLock);
+		fractions.push_back(fraction);
+		barShown.push_back(!MainWinTester(fWindow).Progress()->IsHidden());
+	}
+
+	std::mutex fLock;
+	std::vector<bool> busyStates;
+	std::vector<float> fractions;
+	std::vector<bool> barShown;
+
+private:
+	MainWin* fWindow;
+};
+
+} // namespace
+
+TEST_F(MainWinTest, LongWorkShowsTheBusyCursorAndAProgressBar)
+{
+	// The cursor is the application's.
+	BApplication app("application/x-vnd.AKelmon-Vantrel.BusyTest");
+	MainWinTester tester(fWindow);
+	fWindow->ShowBusy(true);
+	EXPECT_EQ(driver::ShownCursor(), B_CURSOR_ID_PROGRESS);
+	fWindow->ShowBusy(false);
+	EXPECT_EQ(driver::ShownCursor(), B_CURSOR_ID_SYSTEM_DEFAULT);
+
+	// Loading at once counts as long: a set large enough to tell how far
+	// its reading has come.
+	WritePoints("large.txt", 300000);
+	BusyRecorder recorder(fWindow);
+	tester.WatchBusy(0, &recorder);
+	Choose(1, "large.txt");
+	EXPECT_EQ(tester.Count(1), 300000u);
+	{
+		std::lock_guard<std::mutex> guard(recorder.fLock);
+		EXPECT_EQ(recorder.busyStates, (std::vector<bool>{true, false}));
+		ASSERT_GE(recorder.fractions.size(), 3u);
+		EXPECT_EQ(recorder.fractions.back(), -1.0f);
+		for (size_t i = 0; i + 1 < recorder.fractions.size(); i++) {
+			EXPECT_GE(recorder.fractions[i], 0.0f);
+			EXPECT_TRUE(recorder.barShown[i]) << i;
+			if (i > 0) {
+				EXPECT_GE(recorder.fractions[i], recorder.fractions[i - 1]);
+			}
+		}
+		// Reading the file is the first part, the object's own the rest;
+		// the end is always shown.
+		EXPECT_NEAR(recorder.fractions.front(), 0.3f, 1e-6f);
+		EXPECT_EQ(recorder.fractions[recorder.fractions.size() - 2], 1.0f);
+	}
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	EXPECT_EQ(driver::ShownCursor(), B_CURSOR_ID_SYSTEM_DEFAULT);
+	{
+		BAutolock lock(fWindow);
+		EXPECT_TRUE(tester.Progress()->IsHidden());
+	}
+
+	// An update is watched the same way; the default delay lets a quick
+	// one show nothing.
+	tester.WatchBusy(500000, &recorder);
+	Send(kMsgUpdate);
+	std::lock_guard<std::mutex> guard(recorder.fLock);
+	EXPECT_EQ(recorder.busyStates.size(), 2u);
+	tester.WatchBusy(500000, nullptr);
 }

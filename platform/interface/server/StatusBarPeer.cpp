@@ -46,6 +46,7 @@ QWidget* StatusBarPeer::CreateWidget(QWidget* parent)
 	fProgress = new QProgressBar(box);
 	fProgress->setRange(0, s_steps);
 	fProgress->setTextVisible(false);
+	fProgress->setAlignment(Qt::AlignCenter);
 	column->addWidget(fProgress);
 	Set(fBar);
 	return box;
@@ -60,6 +61,38 @@ void StatusBarPeer::Set(const StatusBarPeerState& bar)
 	fTrailing->setText(QString::fromStdString(bar.trailing));
 	fProgress->setValue(int(std::lround(
 	    std::clamp(bar.fraction, 0.0f, 1.0f) * float(s_steps))));
+	_Arrange();
+}
+
+void StatusBarPeer::Resized(int oldWidth, int oldHeight)
+{
+	ViewPeer::Resized(oldWidth, oldHeight);
+	_Arrange();
+}
+
+void StatusBarPeer::_Arrange()
+{
+	QWidget* box = Widget();
+	if (box == nullptr || fProgress == nullptr)
+		return;
+	// Too low for a line of text over the bar, the bar shows the texts
+	// itself; with no texts it is the bar alone.
+	const bool noText = fBar.leading.empty() && fBar.trailing.empty();
+	const int lineHeight
+	    = std::max(fLeading->sizeHint().height(), fTrailing->sizeHint().height());
+	const bool inside = noText
+	    || box->height() < lineHeight + 2 + fProgress->minimumSizeHint().height();
+	fLeading->setVisible(!inside);
+	fTrailing->setVisible(!inside);
+	fProgress->setTextVisible(inside && !noText);
+	if (inside && !noText) {
+		std::string text = fBar.leading;
+		if (!fBar.trailing.empty())
+			text += (text.empty() ? "" : "  ") + fBar.trailing;
+		// A percent sign would be taken for a placeholder.
+		fProgress->setFormat(QString::fromStdString(text).replace(
+		    QLatin1Char('%'), QLatin1String("%%")));
+	}
 }
 
 StatusBarPeerState StatusBarPeer::Shown() const

@@ -1,5 +1,6 @@
 // The display server's side of a BStatusBar: two labels over a
-// QProgressBar of 0 to 10,000 steps.
+// QProgressBar of 0 to 10,000 steps; in a view too low for both, the bar
+// shows the texts inside itself.
 #ifndef _STATUS_BAR_PEER_H
 #define _STATUS_BAR_PEER_H
 
@@ -25,15 +26,20 @@ public:
 	StatusBarPeer(const ViewPeerState& view, const StatusBarPeerState& bar);
 
 	void Set(const StatusBarPeerState& bar);
-	// What the display shows: the texts, and the bar's fill in 0 ... 1.
+	// What the display shows: the texts (over the bar or inside it), and
+	// the bar's fill in 0 ... 1.
 	StatusBarPeerState Shown() const;
 
 	static QSize Measure(const std::string& leading, const std::string& trailing);
 
 protected:
 	QWidget* CreateWidget(QWidget* parent) override;
+	void Resized(int oldWidth, int oldHeight) override;
 
 private:
+	// The texts over the bar where there is room, else inside it.
+	void _Arrange();
+
 	StatusBarPeerState fBar;
 	QLabel* fLeading = nullptr;
 	QLabel* fTrailing = nullptr;
