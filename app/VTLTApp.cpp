@@ -6,9 +6,12 @@
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Directory.h>
+#include <Entry.h>
 #include <FindDirectory.h>
 #include <Messenger.h>
 #include <Path.h>
+
+#include <cstdio>
 
 
 const char* const s_ToolkitSignature
@@ -25,7 +28,10 @@ void SettingsAlert(const char* text)
 
 } // namespace
 
-VTLTApp::VTLTApp() : BApplication(s_ToolkitSignature) {}
+VTLTApp::VTLTApp()
+    : BApplication(s_ToolkitSignature), fPendingRefs(B_REFS_RECEIVED)
+{
+}
 
 VTLTApp::~VTLTApp() {}
 
@@ -56,7 +62,52 @@ void VTLTApp::Init()
 void VTLTApp::ReadyToRun()
 {
 	Init();
-	new MainWin(BRect(100, 100, 300, 300));
+	fMainWindow = BMessenger(new MainWin(BRect(100, 100, 300, 300)));
+	if (fPendingRefs.HasRef("refs")) {
+		RefsReceived(&fPendingRefs);
+		fPendingRefs.MakeEmpty();
+	}
+}
+
+void VTLTApp::ArgvReceived(int32 argc, char** argv)
+{
+	// Relative names are those of the folder the program was started in.
+	const char* cwd = nullptr;
+	if (CurrentMessage() != nullptr)
+		CurrentMessage()->FindString("cwd", &cwd);
+	BMessage refs(B_REFS_RECEIVED);
+	for (int32 i = 1; i < argc; i++) {
+		BPath path;
+		if (argv[i][0] != '/' && cwd != nullptr)
+			path.SetTo(cwd, argv[i], true);
+		else
+			path.SetTo(argv[i], nullptr, true);
+		entry_ref ref;
+		BEntry entry(path.Path());
+		if (path.InitCheck() != B_OK || !entry.Exists()
+		    || entry.GetRef(&ref) != B_OK) {
+			std::fprintf(stderr, "vtltoolkit: %s: no such file\n", argv[i]);
+			continue;
+		}
+		refs.AddRef("refs", &ref);
+	}
+	if (refs.HasRef("refs"))
+		RefsReceived(&refs);
+}
+
+void VTLTApp::RefsReceived(BMessage* message)
+{
+	entry_ref ref;
+	if (!fMainWindow.IsValid()) {
+		for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++)
+			fPendingRefs.AddRef("refs", &ref);
+		return;
+	}
+	// Loaded as files dropped on the window, with no place to go by.
+	BMessage dropped(B_SIMPLE_DATA);
+	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++)
+		dropped.AddRef("refs", &ref);
+	fMainWindow.SendMessage(&dropped);
 }
 
 bool VTLTApp::QuitRequested()

@@ -10,6 +10,8 @@
 #define _VTLT_APP_H
 
 #include <Application.h>
+#include <Message.h>
+#include <Messenger.h>
 #include <SupportDefs.h>
 
 class VTObject;
@@ -25,9 +27,19 @@ public:
 	// settings, writes the settings file; always true.
 	virtual bool QuitRequested();
 	virtual void ReadyToRun();
+	// Files named on the command line, or handed over by the desktop or a
+	// later start of the program, load as if dropped on the main window:
+	// the first into slot 1, the second into slot 2.
+	virtual void ArgvReceived(int32 argc, char** argv);
+	virtual void RefsReceived(BMessage* message);
 
 	// Makes the settings folder and the settings store.
 	static void Init();
+
+private:
+	BMessenger fMainWindow;
+	// Files that came before the main window did.
+	BMessage fPendingRefs;
 };
 
 // The entry an add-on calls after loading the toolkit's executable: with

@@ -1,3 +1,4 @@
+#include "MainWinFixture.h"
 #include "Mainwin.h"
 #include "RunningToolkit.h"
 
@@ -225,4 +226,30 @@ TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
 	                        "VTL Toolkit: Can't open settings file! [Too bad]"});
 	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
 	EXPECT_EQ(Stored().what, uint32('Pref'));
+}
+
+TEST_F(VTLTAppTest, FilesNamedAtStartLoadIntoTheSlotsInTurn)
+{
+	ASSERT_TRUE(Start());
+	ASSERT_EQ(WriteTextPointFile((fRoot / "first.txt").c_str(),
+	              VTPoints::Circle(300)),
+	    B_OK);
+	ASSERT_EQ(WriteTextPointFile((fRoot / "second.txt").c_str(),
+	              VTPoints::Circle(120)),
+	    B_OK);
+	// As a later start of the program hands its command line over: a
+	// relative name, one that is not there, an absolute one.
+	BMessage argv(B_ARGV_RECEIVED);
+	const std::string second = (fRoot / "second.txt").string();
+	const char* arguments[]
+	    = {"vtltoolkit", "first.txt", "missing.txt", second.c_str()};
+	argv.AddInt32("argc", 4);
+	for (const char* argument : arguments)
+		argv.AddString("argv", argument);
+	argv.AddString("cwd", fRoot.c_str());
+	ASSERT_EQ(BMessenger(fToolkit.Application()).SendMessage(&argv), B_OK);
+	MainWinTester tester(static_cast<MainWin*>(Window(0)));
+	EXPECT_TRUE(vttest::Eventually(
+	    [&] { return tester.Count(1) == 300 && tester.Count(2) == 120; }));
+	EXPECT_TRUE(Alerts().empty());
 }

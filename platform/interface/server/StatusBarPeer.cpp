@@ -89,9 +89,10 @@ void StatusBarPeer::_Arrange()
 		std::string text = fBar.leading;
 		if (!fBar.trailing.empty())
 			text += (text.empty() ? "" : "  ") + fBar.trailing;
-		// A percent sign would be taken for a placeholder.
+		// Qt reads "%p", "%v" and "%m" as placeholders: a zero-width
+		// space after each percent sign keeps the text as it is.
 		fProgress->setFormat(QString::fromStdString(text).replace(
-		    QLatin1Char('%'), QLatin1String("%%")));
+		    QLatin1String("%"), QString::fromUtf8("%\u200b")));
 	}
 }
 
