@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,6 +38,18 @@ public:
 		fCapacity = count;
 		return true;
 	}
+	// Room for point `index`, for readers that fill pieces at once.
+	float* CoordsAt(uint64 index) { return &fCoords[3 * size_t(index)]; }
+	rgb_color* ColorAt(uint64 index) { return &fColors[size_t(index)]; }
+	// Moves `count` points from `from` down to the end of those kept.
+	void Keep(uint64 from, uint64 count)
+	{
+		if (from != fCount) {
+			std::memmove(CoordsAt(fCount), CoordsAt(from), 12 * size_t(count));
+			std::memmove(ColorAt(fCount), ColorAt(from), 4 * size_t(count));
+		}
+		fCount += count;
+	}
 	// Room for the next point; the readers never add more than reserved.
 	float* NextCoords() { return &fCoords[3 * size_t(fCount)]; }
 	rgb_color* NextColor() { return &fColors[size_t(fCount)]; }
@@ -51,6 +65,7 @@ public:
 		*NextColor() = color;
 		fCount++;
 	}
+	uint64 Count() const { return fCount; }
 	VTPoints* Finish(std::string* error)
 	{
 		try {
@@ -117,6 +132,100 @@ private:
 	const char* fAt;
 	const char* fEnd;
 };
+
+// Text files are read in line-aligned pieces on several threads at once;
+// a piece is at least this large, but for the last.
+size_t s_pieceSize = size_t(1) << 20;
+const size_t s_mostPieces = 8;
+
+struct Piece {
+	const char* begin;
+	const char* end;
+	// Its lines, as Text::Line() reads them.
+	uint64 lines = 0;
+	// The lines (or points) of the pieces before it.
+	uint64 before = 0;
+};
+
+// [begin, end) cut after line breaks into pieces, each with its line count.
+std::vector<Piece> SplitLines(const char* begin, const char* end)
+{
+	const size_t size = size_t(end - begin);
+	const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+	const size_t parts = std::clamp<size_t>(size / std::max<size_t>(s_pieceSize, 1),
+	    1, std::min(threads, s_mostPieces));
+	std::vector<Piece> pieces;
+	const char* at = begin;
+	for (size_t i = 1; i <= parts && at < end; i++) {
+		const char* stop = end;
+		if (i < parts) {
+			stop = std::max(at, begin + size / parts * i);
+			const void* found = std::memchr(stop, '\n', size_t(end - stop));
+			stop = found != nullptr ? static_cast<const char*>(found) + 1 : end;
+		}
+		pieces.push_back(Piece{at, stop});
+		at = stop;
+	}
+	return pieces;
+}
+
+// Runs `work(i)` for every piece, each but the first on a thread of its
+// own; the first runs here, where progress is watched.
+template <class Work>
+void RunPieces(size_t count, const Work& work)
+{
+	std::vector<std::thread> threads;
+	for (size_t i = 1; i < count; i++) {
+		try {
+			threads.emplace_back([&work, i] { work(i); });
+		} catch (const std::system_error&) {
+			work(i);
+		}
+	}
+	if (count > 0)
+		work(0);
+	for (std::thread& thread : threads)
+		thread.join();
+}
+
+// Runs `work(from, to)` over [0, count) in ranges of a million items or
+// more, at once; the first range here, telling how far it has come.
+template <class Work>
+void ForRanges(uint64 count, const Work& work)
+{
+	const uint64 least = 1000000;
+	const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+	const size_t parts = size_t(std::clamp<uint64>(
+	    count / least, 1, std::min(threads, s_mostPieces)));
+	RunPieces(parts, [&](size_t n) {
+		const uint64 from = count * n / parts;
+		const uint64 to = count * (n + 1) / parts;
+		if (n != 0) {
+			work(from, to);
+			return;
+		}
+		for (uint64 at = from; at < to; at += least) {
+			work(at, std::min(to, at + least));
+			ReportProgress(float(double(at) / double(to)));
+		}
+	});
+}
+
+// Counts the lines of every piece at once, and what comes before each.
+void CountLines(std::vector<Piece>* pieces)
+{
+	RunPieces(pieces->size(), [pieces](size_t i) {
+		Piece& piece = (*pieces)[i];
+		piece.lines = uint64(std::count(piece.begin, piece.end, '\n'));
+		if (piece.end > piece.begin && piece.end[-1] != '\n')
+			piece.lines++;
+	});
+	uint64 before = 0;
+	for (Piece& piece : *pieces) {
+		piece.before = before;
+		before += piece.lines;
+	}
+}
 
 // What separates the words of a line: blanks, and commas where asked.
 struct Separators {
@@ -416,40 +525,69 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		}
 		if (!builder->Reserve(vertex->count, error))
 			return false;
-		std::vector<float> values(vertex->properties.size());
-		for (uint64 i = 0; i < vertex->count; i++) {
-			ReportEvery(i, vertex->count);
-			if (!text.Line(&line)) {
-				*error = truncated;
+		// The vertices are the next `count` lines: pieces of them are read
+		// at once, each into its place. The first invalid point in the
+		// file's order is the one reported; a file without all of its
+		// lines, only when every line it has is valid.
+		std::vector<Piece> pieces = SplitLines(text.Position(), data + size);
+		CountLines(&pieces);
+		std::vector<uint64> failed(pieces.size(), 0);
+		RunPieces(pieces.size(), [&](size_t n) {
+			const Piece& piece = pieces[n];
+			if (piece.before >= vertex->count)
+				return;
+			const uint64 take = std::min(piece.lines, vertex->count - piece.before);
+			Text lines(piece.begin, size_t(piece.end - piece.begin));
+			std::string_view line;
+			std::vector<float> values(vertex->properties.size());
+			for (uint64 k = 0; k < take && lines.Line(&line); k++) {
+				const uint64 i = piece.before + k;
+				ReportEvery(k, take);
+				const char* at = line.data();
+				const char* lineEnd = at + line.size();
+				bool ok = true;
+				for (size_t p = 0; ok && p < vertex->properties.size(); p++) {
+					const PlyProperty& property = vertex->properties[p];
+					float items = 1;
+					if (property.list && !NextNumber(at, lineEnd, &items, s_blanks))
+						items = -1;
+					ok = items >= 0;
+					for (float m = 0; ok && m < items; m++)
+						ok = NextNumber(at, lineEnd, &values[p], s_blanks);
+				}
+				if (!ok) {
+					failed[n] = i + 1;
+					return;
+				}
+				rgb_color color = s_cloudGrey;
+				if (info->colored) {
+					for (int c = 0; c < 3; c++) {
+						const PlyProperty& p
+						    = vertex->properties[size_t(fields.index[3 + c])];
+						(&color.red)[c] = ColorByte(
+						    values[size_t(fields.index[3 + c])], p.type.kind == kReal);
+					}
+				}
+				float* xyz = builder->CoordsAt(i);
+				xyz[0] = values[size_t(fields.index[0])];
+				xyz[1] = values[size_t(fields.index[1])];
+				xyz[2] = values[size_t(fields.index[2])];
+				*builder->ColorAt(i) = color;
+			}
+		});
+		uint64 lines = 0;
+		for (size_t n = 0; n < pieces.size(); n++) {
+			if (failed[n] != 0) {
+				*error = "Point " + std::to_string(failed[n]) + " is not valid.";
 				return false;
 			}
-			const char* at = line.data();
-			const char* lineEnd = at + line.size();
-			for (size_t p = 0; p < vertex->properties.size(); p++) {
-				const PlyProperty& property = vertex->properties[p];
-				float items = 1;
-				if (property.list && !NextNumber(at, lineEnd, &items, s_blanks))
-					items = -1;
-				bool ok = items >= 0;
-				for (float k = 0; ok && k < items; k++)
-					ok = NextNumber(at, lineEnd, &values[p], s_blanks);
-				if (!ok) {
-					*error = "Point " + std::to_string(i + 1) + " is not valid.";
-					return false;
-				}
-			}
-			rgb_color color = s_cloudGrey;
-			if (info->colored) {
-				for (int c = 0; c < 3; c++) {
-					const PlyProperty& p = vertex->properties[size_t(fields.index[3 + c])];
-					(&color.red)[c] = ColorByte(values[size_t(fields.index[3 + c])],
-					    p.type.kind == kReal);
-				}
-			}
-			builder->Add(values[size_t(fields.index[0])],
-			    values[size_t(fields.index[1])], values[size_t(fields.index[2])],
-			    color);
+			lines += pieces[n].lines;
 		}
+		if (lines < vertex->count) {
+			*error = truncated;
+			return false;
+		}
+		builder->Keep(0, vertex->count);
 		return true;
 	}
 
@@ -515,13 +653,17 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		const size_t r = info->colored ? offsetOf(3) : 0;
 		const size_t g = info->colored ? offsetOf(4) : 0;
 		const size_t b = info->colored ? offsetOf(5) : 0;
-		for (uint64 i = 0; i < vertex->count; i++, at += stride) {
-			ReportEvery(i, vertex->count);
-			std::memcpy(builder->NextCoords(), at + xyz, 12);
-			*builder->NextColor() = info->colored ? rgb_color{at[r], at[g], at[b], 255}
-			                                      : s_cloudGrey;
-			builder->Added();
-		}
+		const bool colored = info->colored;
+		ForRanges(vertex->count, [&](uint64 from, uint64 to) {
+			const uint8* item = at + size_t(from) * stride;
+			for (uint64 i = from; i < to; i++, item += stride) {
+				std::memcpy(builder->CoordsAt(i), item + xyz, 12);
+				*builder->ColorAt(i) = colored
+				    ? rgb_color{item[r], item[g], item[b], 255}
+				    : s_cloudGrey;
+			}
+		});
+		builder->Keep(0, vertex->count);
 		return true;
 	}
 	const auto value = [&](const uint8* item, int field) {
@@ -694,15 +836,17 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		    && fields[size_t(z)].offset == fields[size_t(x)].offset + 8) {
 			const size_t xyz = fields[size_t(x)].offset;
 			const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
-			for (uint64 i = 0; i < points; i++, at += stride) {
-				ReportEvery(i, points);
-				std::memcpy(builder->NextCoords(), at + xyz, 12);
-				uint32 packed = 0;
-				if (rgb >= 0)
-					std::memcpy(&packed, at + color, 4);
-				*builder->NextColor() = rgb >= 0 ? PackedColor(packed) : s_cloudGrey;
-				builder->Added();
-			}
+			ForRanges(points, [&](uint64 from, uint64 to) {
+				const uint8* item = at + size_t(from) * stride;
+				for (uint64 i = from; i < to; i++, item += stride) {
+					std::memcpy(builder->CoordsAt(i), item + xyz, 12);
+					uint32 packed = 0;
+					if (rgb >= 0)
+						std::memcpy(&packed, item + color, 4);
+					*builder->ColorAt(i) = rgb >= 0 ? PackedColor(packed) : s_cloudGrey;
+				}
+			});
+			builder->Keep(0, points);
 			return true;
 		}
 		for (uint64 i = 0; i < points; i++, at += stride) {
@@ -785,48 +929,93 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
     std::string* error)
 {
-	Text text(data, size);
-	std::string_view line;
-	// A first count of the lines bounds the memory asked for.
-	const uint64 lines = uint64(std::count(data, data + size, '\n')) + 1;
+	// Pieces of lines are read at once, each into its place after the
+	// lines before it, then moved together. The first point of the file
+	// says whether it has colours; the first line that is no point, in the
+	// file's order, is the one reported.
+	std::vector<Piece> pieces = SplitLines(data, data + size);
+	CountLines(&pieces);
+	const uint64 lines = pieces.empty() ? 0 : pieces.back().before + pieces.back().lines;
 	if (!builder->Reserve(lines, error))
 		return false;
+	struct Outcome {
+		uint64 points = 0;
+		uint64 badLine = 0; // from 1 in the file, 0 for none
+		int firstValues = 0; // of the piece's first point, 0 for none
+	};
+	std::vector<Outcome> outcomes(pieces.size());
+	RunPieces(pieces.size(), [&](size_t n) {
+		const Piece& piece = pieces[n];
+		Outcome& outcome = outcomes[n];
+		Text text(piece.begin, size_t(piece.end - piece.begin));
+		std::string_view line;
+		uint64 number = piece.before;
+		while (text.Line(&line)) {
+			number++;
+			ReportEvery(number, 0, line.data() - piece.begin,
+			    size_t(piece.end - piece.begin));
+			const char* at = line.data();
+			const char* end = at + line.size();
+			while (at < end
+			       && (*at == ' ' || *at == '\t' || *at == '\r' || *at == ','))
+				at++;
+			if (at == end || *at == '#')
+				continue;
+			float v[6];
+			int count = 0;
+			while (count < 6 && at < end
+			       && NextNumber(at, end, &v[count], s_blanksAndCommas))
+				count++;
+			if (count < 3) {
+				outcome.badLine = number;
+				return;
+			}
+			if (outcome.firstValues == 0)
+				outcome.firstValues = count;
+			const uint64 index = piece.before + outcome.points;
+			float* xyz = builder->CoordsAt(index);
+			xyz[0] = v[0];
+			xyz[1] = v[1];
+			xyz[2] = v[2];
+			*builder->ColorAt(index) = count >= 6
+			    ? rgb_color{ColorByte(v[3], false), ColorByte(v[4], false),
+			          ColorByte(v[5], false), 255}
+			    : s_cloudGrey;
+			outcome.points++;
+		}
+	});
 	info->colored = false;
-	bool colorKnown = false;
-	uint64 number = 0;
-	while (text.Line(&line)) {
-		number++;
-		ReportEvery(number, 0, line.data() - data, size);
-		const char* at = line.data();
-		const char* end = at + line.size();
-		while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == ','))
-			at++;
-		if (at == end || *at == '#')
-			continue;
-		float v[6];
-		int n = 0;
-		while (n < 6 && at < end && NextNumber(at, end, &v[n], s_blanksAndCommas))
-			n++;
-		if (n < 3) {
-			*error = "Line " + std::to_string(number) + " is not a point.";
+	for (size_t n = 0; n < pieces.size(); n++) {
+		if (outcomes[n].badLine != 0) {
+			*error = "Line " + std::to_string(outcomes[n].badLine)
+			         + " is not a point.";
 			return false;
 		}
-		// The first point says whether the file has colours.
-		if (!colorKnown) {
-			info->colored = n >= 6;
-			colorKnown = true;
-		}
-		rgb_color color = s_cloudGrey;
-		if (info->colored && n >= 6)
-			color = rgb_color{ColorByte(v[3], false), ColorByte(v[4], false),
-			    ColorByte(v[5], false), 255};
-		builder->Add(v[0], v[1], v[2], color);
 	}
+	for (const Outcome& outcome : outcomes) {
+		if (outcome.firstValues != 0) {
+			info->colored = outcome.firstValues >= 6;
+			break;
+		}
+	}
+	for (size_t n = 0; n < pieces.size(); n++)
+		builder->Keep(pieces[n].before, outcomes[n].points);
+	// A file whose first point has no colour is grey throughout.
+	if (!info->colored)
+		std::fill(builder->ColorAt(0), builder->ColorAt(0) + size_t(builder->Count()),
+		    s_cloudGrey);
 	info->fields = info->colored ? "x y z r g b" : "x y z";
 	return true;
 }
 
 } // namespace
+
+size_t SetCloudPieceSize(size_t bytes)
+{
+	const size_t old = s_pieceSize;
+	s_pieceSize = std::max<size_t>(bytes, 1);
+	return old;
+}
 
 bool CloudFormatOf(const char* type, cloud_format* format)
 {

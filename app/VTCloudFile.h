@@ -43,6 +43,12 @@ const rgb_color s_cloudGrey = {180, 180, 180, 255};
 // The format a MIME type names, or false for none of them.
 bool CloudFormatOf(const char* type, cloud_format* format);
 
+// The text files (ASCII PLY, XYZ) are read in line-aligned pieces on
+// several threads at once, with the points, errors and colours of reading
+// them line by line. A piece is at least this many bytes (1 MiB); tests
+// make it small to read small files in many pieces. Gives the old size.
+size_t SetCloudPieceSize(size_t bytes);
+
 // A new set of the file's points, which the caller owns; null on failure,
 // with `error` saying why.
 VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,

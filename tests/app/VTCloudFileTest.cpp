@@ -242,3 +242,135 @@ TEST(VTCloudFile, TypesNameTheFormats)
 		EXPECT_FALSE(CloudFormatOf(other, &format)) << other;
 	EXPECT_FALSE(CloudFormatOf(nullptr, &format));
 }
+
+TEST(VTCloudFile, TextReadInPiecesGivesWhatOnePieceGives)
+{
+	// Files of a few hundred lines, so that small pieces cut them in as
+	// many places as there are threads to read them.
+	auto lines = [](int count, const char* end, auto line) {
+		std::string text;
+		for (int i = 0; i < count; i++)
+			text += line(i) + end;
+		return text;
+	};
+	auto coloured = [](int i) {
+		return std::to_string(i) + ".5, -" + std::to_string(i) + " 2e-1 "
+		       + std::to_string(i % 256) + " 7 " + std::to_string(255 - i % 256);
+	};
+	auto plain = [](int i) { return std::to_string(i) + " " + std::to_string(i) + " 1"; };
+	const std::string vertices = "element vertex 300\nproperty float x\n"
+	                             "property float y\nproperty float z\n"
+	                             "property list uchar int extra\n"
+	                             "property uchar red\nproperty uchar green\n"
+	                             "property uchar blue\n";
+	auto vertex = [](int i) {
+		return std::to_string(i) + " 0.25 -" + std::to_string(i) + " 2 5 6 "
+		       + std::to_string(i % 256) + " 9 200";
+	};
+	// Each with what reading it gives: the count of points, or the error.
+	const struct {
+		const char* what;
+		cloud_format format;
+		std::string text;
+		unsigned points;
+		const char* error;
+	} cases[] = {
+	    {"xyz with comments and blank lines, CR-LF, no final line end",
+	        kCloudXYZ,
+	        "# made by a test\r\n\r\n" + lines(400, "\r\n", coloured) + "# end\r\n7 8 9",
+	        401, ""},
+	    {"xyz whose first point has no colour", kCloudXYZ,
+	        plain(0) + "\n" + lines(400, "\n", coloured), 401, ""},
+	    {"xyz coloured, with points without colour later", kCloudXYZ,
+	        lines(200, "\n", coloured) + lines(200, "\n", plain), 400, ""},
+	    {"xyz with a bad line in the last piece", kCloudXYZ,
+	        lines(400, "\n", coloured) + "1 2\n" + lines(5, "\n", coloured), 0,
+	        "Line 401 is not a point."},
+	    {"xyz with two bad lines", kCloudXYZ,
+	        lines(100, "\n", plain) + "oops\n" + lines(300, "\n", plain) + "1\n", 0,
+	        "Line 101 is not a point."},
+	    {"ply with faces after the vertices", kCloudPLY,
+	        PlyHeader("ascii", vertices + "element face 2\nproperty list uchar int v\n")
+	            + lines(300, "\n", vertex) + "3 0 1 2\n3 2 1 0\n",
+	        300, ""},
+	    {"ply with an invalid point in the last piece", kCloudPLY,
+	        PlyHeader("ascii", vertices) + lines(298, "\n", vertex) + "1 2\n"
+	            + vertex(299) + "\n",
+	        0, "Point 299 is not valid."},
+	    {"ply without all of its lines", kCloudPLY,
+	        PlyHeader("ascii", vertices) + lines(299, "\n", vertex), 0,
+	        "It ends before its 300 points."},
+	    {"ply with its last line unended", kCloudPLY,
+	        PlyHeader("ascii", vertices) + lines(299, "\n", vertex) + vertex(299),
+	        300, ""},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const size_t old = SetCloudPieceSize(size_t(1) << 40);
+		CloudInfo oneInfo;
+		std::string oneError;
+		std::unique_ptr<VTPoints> one(ReadPointCloud(
+		    c.format, c.text.data(), c.text.size(), &oneInfo, &oneError));
+		EXPECT_EQ(oneError, c.error);
+		EXPECT_EQ(one != nullptr ? one->CountPoints() : 0u, c.points);
+		for (size_t piece : {1, 37, 300}) {
+			SCOPED_TRACE(piece);
+			SetCloudPieceSize(piece);
+			CloudInfo info;
+			std::string error;
+			std::unique_ptr<VTPoints> many(ReadPointCloud(
+			    c.format, c.text.data(), c.text.size(), &info, &error));
+			EXPECT_EQ(error, oneError);
+			ASSERT_EQ(many != nullptr, one != nullptr);
+			if (one == nullptr)
+				continue;
+			EXPECT_EQ(PointsOf(*many), PointsOf(*one));
+			EXPECT_EQ(info.colored, oneInfo.colored);
+			EXPECT_EQ(info.fields, oneInfo.fields);
+		}
+		SetCloudPieceSize(old);
+	}
+}
+
+TEST(VTCloudFile, LargeBinaryFilesAreReadInRangesAtOnce)
+{
+	// More than two ranges of a million points, in both binary formats.
+	const unsigned count = 2500001;
+	Bytes ply;
+	Bytes pcd;
+	for (unsigned i = 0; i < count; i++) {
+		ply << float(i) << float(-1.0f * float(i % 1000)) << 0.5f << uint8(i)
+		    << uint8(i >> 8) << uint8(7);
+		pcd << float(i) << float(-1.0f * float(i % 1000)) << 0.5f
+		    << uint32((uint32(i & 0xFF) << 16) | (uint32((i >> 8) & 0xFF) << 8) | 7);
+	}
+	const std::string files[] = {
+	    PlyHeader("binary_little_endian",
+	        "element vertex " + std::to_string(count)
+	            + "\nproperty float x\nproperty float y\nproperty float z\n"
+	              "property uchar red\nproperty uchar green\nproperty uchar blue\n")
+	        + ply.Data(),
+	    "VERSION .7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nCOUNT 1 1 1 1\n"
+	    "WIDTH " + std::to_string(count) + "\nHEIGHT 1\nPOINTS "
+	        + std::to_string(count) + "\nDATA binary\n" + pcd.Data()};
+	const cloud_format formats[] = {kCloudPLY, kCloudPCD};
+	for (int f = 0; f < 2; f++) {
+		SCOPED_TRACE(f);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(ReadPointCloud(
+		    formats[f], files[f].data(), files[f].size(), &info, &error));
+		ASSERT_NE(points, nullptr) << error;
+		ASSERT_EQ(points->CountPoints(), count);
+		for (unsigned i : {0u, 999999u, 1000000u, 1250000u, 2499999u, 2500000u}) {
+			const float* xyz = points->Coords() + 3 * size_t(i);
+			const rgb_color c = points->Colors()[i];
+			EXPECT_EQ(xyz[0], float(i)) << i;
+			EXPECT_EQ(xyz[1], -1.0f * float(i % 1000)) << i;
+			EXPECT_EQ(xyz[2], 0.5f) << i;
+			EXPECT_EQ(c.red, uint8(i)) << i;
+			EXPECT_EQ(c.green, uint8(i >> 8)) << i;
+			EXPECT_EQ(c.blue, 7) << i;
+		}
+	}
+}
