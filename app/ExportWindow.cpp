@@ -40,9 +40,7 @@ bool IsFolder(const char* path)
 
 void Alert(const char* text)
 {
-	BAlert* alert = new BAlert(s_alertTitle, text, "Cancel", nullptr, nullptr,
-	    B_WIDTH_AS_USUAL, B_STOP_ALERT);
-	alert->Go();
+	ShowFailureAlert(s_alertTitle, text);
 }
 
 std::string Written(int32 frames, int32 count)

@@ -1,6 +1,7 @@
 // Speed of one frame of the 3D window's drawing thread, everything but its
 // 16 ms pause, for a cloud of 100,000 and of 1,000,000 points in a 1024 x
-// 768 picture. The frame's budget is the pause itself: at 1,000,000 points
+// 768 picture, at the fitted size, zoomed out and in, and with the view's
+// menu open. The frame's budget is the pause itself: at 1,000,000 points
 // the work should stay under 16 ms.
 //
 // The frame measured is the window's own: the benchmark holds the buffer
@@ -39,6 +40,13 @@ struct ViewWindowTester {
 	}
 	BLocker& BufferLock() const { return w->fBufferLock; }
 	bool DrawFrame() const { return w->_DrawFrame(); }
+	void Zoom(float factor) const { w->_Zoom(factor); }
+	// The menu of the right button, as a press opens it.
+	void OpenMenu() const
+	{
+		BAutolock lock(w);
+		w->_ShowContextMenu(w->fView->ConvertToScreen(BPoint(100, 100)));
+	}
 	uint32 DrawnCount() const { return w->fRecord.drawnCount; }
 
 	ViewWindow* w;
@@ -71,7 +79,10 @@ VTPoints* RandomBall(unsigned int count)
 	return new VTPoints(count, coords.data(), colors.data());
 }
 
-void BM_ViewFrame(benchmark::State& state)
+// The steady frame of `points` points, at a zoom of `zoomPercent`, with
+// the view's menu open or not.
+void MeasureFrames(benchmark::State& state, unsigned points, float zoomPercent,
+    bool menuOpen)
 {
 	setenv("QT_QPA_PLATFORM", "offscreen", 0);
 	ViewWindow* window = new ViewWindow(s_windowFrame);
@@ -82,13 +93,16 @@ void BM_ViewFrame(benchmark::State& state)
 	if (!tester.Ready()) {
 		state.SkipWithError("the window never got its bitmap");
 	} else {
-		window->NewPoints(RandomBall(unsigned(state.range(0))));
+		window->NewPoints(RandomBall(points));
+		tester.Zoom(zoomPercent / 100.0f);
+		if (menuOpen)
+			tester.OpenMenu();
 		tester.BufferLock().Lock();
 		// Two frames in, every later frame is the steady one: it erases
 		// as many dots as it draws.
 		tester.DrawFrame();
 		tester.DrawFrame();
-		if (tester.DrawnCount() != uint32(state.range(0)))
+		if (zoomPercent == 100.0f && tester.DrawnCount() != points)
 			state.SkipWithError("the set was not drawn");
 		for (auto _ : state) {
 			if (!tester.DrawFrame()) {
@@ -97,10 +111,15 @@ void BM_ViewFrame(benchmark::State& state)
 			}
 		}
 		tester.BufferLock().Unlock();
-		state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points));
 	}
 	window->Lock();
 	window->Quit();
+}
+
+void BM_ViewFrame(benchmark::State& state)
+{
+	MeasureFrames(state, unsigned(state.range(0)), 100.0f, false);
 }
 BENCHMARK(BM_ViewFrame)
     ->ArgName("points")
@@ -108,5 +127,25 @@ BENCHMARK(BM_ViewFrame)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same million points zoomed out to an eighth (every dot in a small
+// patch) and in to sixteen times (most of the cloud outside the picture).
+void BM_ViewFrameZoomed(benchmark::State& state)
+{
+	MeasureFrames(state, 1000000, float(state.range(0)), false);
+}
+BENCHMARK(BM_ViewFrameZoomed)
+    ->ArgName("zoom_percent")
+    ->Arg(12)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// With the view's menu open over the picture: the frames go on.
+void BM_ViewFrameMenuOpen(benchmark::State& state)
+{
+	MeasureFrames(state, 1000000, 100.0f, true);
+}
+BENCHMARK(BM_ViewFrameMenuOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
