@@ -137,6 +137,8 @@ void BM_ViewFrameZoomed(benchmark::State& state)
 BENCHMARK(BM_ViewFrameZoomed)
     ->ArgName("zoom_percent")
     ->Arg(12)
+    ->Arg(25)
+    ->Arg(50)
     ->Arg(1600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
