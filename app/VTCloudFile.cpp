@@ -1,6 +1,7 @@
 #include "VTCloudFile.h"
 
 #include "VTBusy.h"
+#include "VTParallel.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -151,9 +150,8 @@ struct Piece {
 std::vector<Piece> SplitLines(const char* begin, const char* end)
 {
 	const size_t size = size_t(end - begin);
-	const size_t threads = std::max(1u, std::thread::hardware_concurrency());
-	const size_t parts = std::clamp<size_t>(size / std::max<size_t>(s_pieceSize, 1),
-	    1, std::min(threads, s_mostPieces));
+	const size_t parts = std::clamp<size_t>(
+	    size / std::max<size_t>(s_pieceSize, 1), 1, WorkerCount(s_mostPieces));
 	std::vector<Piece> pieces;
 	const char* at = begin;
 	for (size_t i = 1; i <= parts && at < end; i++) {
@@ -169,34 +167,14 @@ std::vector<Piece> SplitLines(const char* begin, const char* end)
 	return pieces;
 }
 
-// Runs `work(i)` for every piece, each but the first on a thread of its
-// own; the first runs here, where progress is watched.
-template <class Work>
-void RunPieces(size_t count, const Work& work)
-{
-	std::vector<std::thread> threads;
-	for (size_t i = 1; i < count; i++) {
-		try {
-			threads.emplace_back([&work, i] { work(i); });
-		} catch (const std::system_error&) {
-			work(i);
-		}
-	}
-	if (count > 0)
-		work(0);
-	for (std::thread& thread : threads)
-		thread.join();
-}
-
 // Runs `work(from, to)` over [0, count) in ranges of a million items or
 // more, at once; the first range here, telling how far it has come.
 template <class Work>
 void ForRanges(uint64 count, const Work& work)
 {
 	const uint64 least = 1000000;
-	const size_t threads = std::max(1u, std::thread::hardware_concurrency());
-	const size_t parts = size_t(std::clamp<uint64>(
-	    count / least, 1, std::min(threads, s_mostPieces)));
+	const size_t parts = size_t(
+	    std::clamp<uint64>(count / least, 1, WorkerCount(s_mostPieces)));
 	RunPieces(parts, [&](size_t n) {
 		const uint64 from = count * n / parts;
 		const uint64 to = count * (n + 1) / parts;

@@ -1,6 +1,7 @@
 #include "VTTextObject.h"
 
 #include "VTBusy.h"
+#include "VTParallel.h"
 #include "VTTO_ConfigView.h"
 
 #include <GraphicsDefs.h>
@@ -33,6 +34,10 @@ const char* const s_textType = "text/plain";
 // Sets of more points than this are read and written in two halves on two
 // threads; for smaller ones starting a thread costs about what it saves.
 const uint32 s_parallelPoints = 100000;
+// Large data is read in pieces of at least this many bytes, one per core;
+// tests make them small.
+size_t s_pieceBytes = size_t(1) << 20;
+const size_t s_mostPieces = 16;
 
 // Every point needs a line of its own, and a point line is longer than
 // three bytes, so data of n bytes cannot hold more than n / 3 points.
@@ -329,65 +334,96 @@ ReadOutcome OutcomeOf(const ChunkResult& result, uint32 count)
 	return result.badLine ? kReadBadLine : kReadEndOfData;
 }
 
-// The first line break at or after the middle of [begin, end), or end. The
-// first half then ends with a whole line, and the second starts with the
-// break, which its reader skips like any other.
-const char* SplitPoint(const char* begin, const char* end)
-{
-	const char* p = begin + (end - begin) / 2;
-	while (p < end && !IsBreak(*p))
-		p++;
-	return p;
-}
-
-// Reads `count` points from the data after the count line. Large sets are
-// read in two halves at once:
-//   1. split the data at a line break near its middle;
-//   2. read the first half into the result arrays here, and the second
-//      into arrays of its own on another thread;
-//   3. if the first half fell short without a bad line, take the missing
-//      points from the start of the second half.
+// Reads `count` points from the data after the count line. Large data is
+// read in pieces at once:
+//   1. cut the data after line breaks into pieces of at least
+//      s_pieceBytes, one per core;
+//   2. read the first piece into the result arrays here, each other into
+//      arrays of its own on a thread of its own, up to its first bad line;
+//   3. take the pieces' points in order until there are `count`, stopping
+//      at a piece that ended on a bad line first, and copy them in place
+//      at once.
 // The outcome is that of reading the lines in order: a bad line counts only
 // when it comes before the last point needed.
 ReadOutcome ReadAllPoints(const char* begin, const char* end, uint32 count,
     float* coords, rgb_color* colors)
 {
-	const char* split = count > s_parallelPoints ? SplitPoint(begin, end) : end;
-	const uint32 secondRoom = uint32(
-	    std::min<size_t>(count, size_t(end - split) / s_minPointLineBytes + 1));
-	std::unique_ptr<float[]> secondCoords;
-	std::unique_ptr<rgb_color[]> secondColors;
-	if (split < end) {
-		secondCoords.reset(new (std::nothrow) float[3 * size_t(secondRoom)]);
-		secondColors.reset(new (std::nothrow) rgb_color[secondRoom]);
+	const size_t size = size_t(end - begin);
+	const size_t parts
+	    = std::clamp<size_t>(size / s_pieceBytes, 1, WorkerCount(s_mostPieces));
+	struct Piece {
+		const char* begin = nullptr;
+		const char* end = nullptr;
+		std::unique_ptr<float[]> coords;
+		std::unique_ptr<rgb_color[]> colors;
+		uint32 room = 0;
+		ChunkResult result;
+		// Where its points go, and how many of them are taken.
+		uint32 at = 0;
+		uint32 taken = 0;
+	};
+	std::vector<Piece> pieces;
+	const char* at = begin;
+	for (size_t i = 1; i <= parts && at < end; i++) {
+		const char* stop = end;
+		if (i < parts) {
+			stop = std::max(at, begin + size / parts * i);
+			while (stop < end && !IsBreak(*stop))
+				stop++;
+			stop = stop < end ? stop + 1 : end;
+		}
+		Piece piece;
+		piece.begin = at;
+		piece.end = stop;
+		if (!pieces.empty()) {
+			piece.room = uint32(std::min<size_t>(
+			    count, size_t(stop - at) / s_minPointLineBytes + 1));
+			piece.coords.reset(new (std::nothrow) float[3 * size_t(piece.room)]);
+			piece.colors.reset(new (std::nothrow) rgb_color[piece.room]);
+			if (!piece.coords || !piece.colors)
+				return OutcomeOf(ReadPoints(begin, end, count, coords, colors), count);
+		}
+		pieces.push_back(std::move(piece));
+		at = stop;
 	}
-	if (!secondCoords || !secondColors)
+	if (pieces.size() <= 1)
 		return OutcomeOf(ReadPoints(begin, end, count, coords, colors), count);
 
-	ChunkResult second;
-	auto readSecond = [&] {
-		second = ReadPoints(
-		    split, end, secondRoom, secondCoords.get(), secondColors.get());
-	};
-	std::thread worker;
-	try {
-		worker = std::thread(readSecond);
-	} catch (const std::system_error&) {
-		readSecond();
-	}
-	const ChunkResult first = ReadPoints(begin, split, count, coords, colors);
-	if (worker.joinable())
-		worker.join();
+	RunPieces(pieces.size(), [&](size_t i) {
+		Piece& piece = pieces[i];
+		piece.result = i == 0
+		    ? ReadPoints(piece.begin, piece.end, count, coords, colors)
+		    : ReadPoints(piece.begin, piece.end, piece.room, piece.coords.get(),
+		          piece.colors.get());
+	});
 
-	if (first.badLine || first.points == count)
-		return OutcomeOf(first, count);
-	const uint32 needed = count - first.points;
-	if (second.points < needed)
-		return second.badLine ? kReadBadLine : kReadEndOfData;
-	std::memcpy(coords + 3 * size_t(first.points), secondCoords.get(),
-	    3 * size_t(needed) * sizeof(float));
-	std::memcpy(colors + first.points, secondColors.get(),
-	    size_t(needed) * sizeof(rgb_color));
+	uint32 taken = pieces[0].result.points;
+	ReadOutcome outcome = kReadEndOfData;
+	if (taken == count)
+		outcome = kReadComplete;
+	else if (pieces[0].result.badLine)
+		outcome = kReadBadLine;
+	for (size_t i = 1; i < pieces.size() && outcome == kReadEndOfData; i++) {
+		Piece& piece = pieces[i];
+		piece.at = taken;
+		piece.taken = std::min(piece.result.points, count - taken);
+		taken += piece.taken;
+		if (taken == count)
+			outcome = kReadComplete;
+		else if (piece.result.badLine)
+			outcome = kReadBadLine;
+	}
+	if (outcome != kReadComplete)
+		return outcome;
+	RunPieces(pieces.size() - 1, [&](size_t i) {
+		const Piece& piece = pieces[i + 1];
+		if (piece.taken == 0)
+			return;
+		std::memcpy(coords + 3 * size_t(piece.at), piece.coords.get(),
+		    3 * size_t(piece.taken) * sizeof(float));
+		std::memcpy(colors + piece.at, piece.colors.get(),
+		    size_t(piece.taken) * sizeof(rgb_color));
+	});
 	return kReadComplete;
 }
 
@@ -648,6 +684,13 @@ bool VTTextObject::ReadLine(BString& line, VTTO_BufferInfo* info)
 		return false;
 	line.SetTo(begin, int32(std::min<ptrdiff_t>(lineEnd - begin, INT32_MAX)));
 	return true;
+}
+
+size_t SetTextPieceSize(size_t bytes)
+{
+	const size_t old = s_pieceBytes;
+	s_pieceBytes = std::max<size_t>(bytes, 1);
+	return old;
 }
 
 status_t WriteTextPointData(const VTPoints& points, std::string* data)

@@ -69,6 +69,12 @@ private:
 	VTPoints* fPoints;
 };
 
+// Large data is read in line-aligned pieces on several threads at once,
+// with the points and the outcome of reading its lines in order. A piece
+// is at least this many bytes (1 MiB); tests make it small to read small
+// files in many pieces. Gives the old size.
+size_t SetTextPieceSize(size_t bytes);
+
 // Writes the set as a text point file at the path: B_OK, B_BAD_VALUE for a
 // null path or an empty set, or the error that kept the file from being
 // created or written. The data goes to a new file in the same folder that

@@ -572,6 +572,68 @@ TEST(VTTextObject, LargeFilesReadAsTheirLinesInOrder)
 	}
 }
 
+TEST(VTTextObject, SmallPiecesReadAsOnePieceDoes)
+{
+	// A few hundred point lines, cut into as many pieces as there are
+	// cores; every way of ending lines and every place a piece may end.
+	auto points = [](int count, const char* end) {
+		std::string text;
+		for (int i = 0; i < count; i++) {
+			text += "#P" + std::to_string(i) + ".25 -" + std::to_string(i % 7)
+			        + " 1e-2 0." + std::to_string(i % 10) + " 1 0" + end;
+		}
+		return text;
+	};
+	const std::string longComment = "#C" + std::string(5000, 'x') + "\n";
+	const struct {
+		const char* what;
+		std::string text;
+		unsigned loaded;
+		const char* alert;
+	} cases[] = {
+	    {"line feeds", "#N300\n" + points(300, "\n"), 300, nullptr},
+	    {"CR-LF", "#N300\r\n" + points(300, "\r\n"), 300, nullptr},
+	    {"carriage returns", "#N300\r" + points(300, "\r"), 300, nullptr},
+	    {"no final line end", "#N300\n" + points(299, "\n") + "#P1 2 3 0 0 1", 300,
+	        nullptr},
+	    {"blank lines, comments and a line longer than a piece",
+	        "#N300\n\n\n" + points(100, "\n\n") + longComment + "#Cnote\n"
+	            + points(200, "\r\n"),
+	        300, nullptr},
+	    {"a bad line in the last piece", "#N300\n" + points(299, "\n") + "#P1 2\n"
+	        + points(5, "\n"), 0, nullptr},
+	    {"a bad line after the last point needed", "#N250\n" + points(250, "\n")
+	        + "#Pbad\n" + points(50, "\n"), 250, nullptr},
+	    {"more points than the count", "#N120\n" + points(300, "\n"), 120, nullptr},
+	    {"fewer points than the count", "#N301\n" + points(300, "\n"), 0, s_tooSoon},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const Loaded one = LoadText(c.text);
+		ASSERT_EQ(one.points->CountPoints(), c.loaded);
+		EXPECT_EQ(one.alerts,
+		    c.alert != nullptr ? std::vector<std::string>{c.alert}
+		                       : std::vector<std::string>{});
+		for (size_t piece : {1, 7, 64, 1000}) {
+			SCOPED_TRACE(piece);
+			const size_t old = SetTextPieceSize(piece);
+			const Loaded many = LoadText(c.text);
+			SetTextPieceSize(old);
+			EXPECT_EQ(many.alerts, one.alerts);
+			ASSERT_EQ(many.points->CountPoints(), one.points->CountPoints());
+			const size_t count = one.points->CountPoints();
+			if (count == 0)
+				continue;
+			EXPECT_EQ(std::memcmp(many.points->Coords(), one.points->Coords(),
+			              12 * count),
+			    0);
+			EXPECT_EQ(std::memcmp(many.points->Colors(), one.points->Colors(),
+			              4 * count),
+			    0);
+		}
+	}
+}
+
 namespace {
 
 // A fresh folder for the file tests, removed with its content afterwards.
