@@ -107,7 +107,7 @@ void MainWin::_LoadAddOn(short slot, const char* path)
 void MainWin::_LoadData(
     short slot, BFile& file, const char* type, const char* name)
 {
-	std::unique_ptr<char[]> buffer;
+	FileBytes buffer;
 	unsigned long size = 0;
 	status_t read;
 	{
@@ -128,9 +128,9 @@ void MainWin::_LoadData(
 	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
 	if (current != nullptr && current->CanHandleType(type)) {
 		if (VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(current))
-			cloud->LoadNamed(name, type, buffer.get(), size);
+			cloud->LoadNamed(name, type, buffer.Data(), size);
 		else
-			current->Load(type, buffer.get(), size);
+			current->Load(type, buffer.Data(), size);
 		CalcObjects();
 		UpdateViewWindow();
 		return;
@@ -153,19 +153,19 @@ void MainWin::_LoadData(
 		}
 		// Unlike the others, it is installed only once it read the file:
 		// a file it cannot read changes nothing.
-		if (!cloud->LoadNamed(name, type, buffer.get(), size)) {
+		if (!cloud->LoadNamed(name, type, buffer.Data(), size)) {
 			delete cloud;
 			return;
 		}
-		buffer.reset();
+		buffer.Reset();
 		InstallObject(slot, cloud);
 		_KeepImage(slot, -1);
 		return;
 	}
 	// An object that cannot read the data says so itself, and is installed
 	// all the same.
-	object->Load(type, buffer.get(), size);
-	buffer.reset();
+	object->Load(type, buffer.Data(), size);
+	buffer.Reset();
 	InstallObject(slot, object);
 	_KeepImage(slot, -1);
 }

@@ -103,11 +103,11 @@ void VTCloudView::_Load(BMessage* message)
 	char type[B_MIME_TYPE_LENGTH];
 	if (OpenTypedFile(ref, &file, type) != B_OK)
 		return;
-	std::unique_ptr<char[]> bytes;
+	FileBytes bytes;
 	unsigned long size = 0;
 	if (ReadWholeFile(file, &bytes, &size) != B_OK)
 		return;
-	if (fObject->LoadNamed(ref.name, type, bytes.get(), size)) {
+	if (fObject->LoadNamed(ref.name, type, bytes.Data(), size)) {
 		// The owner shows what the object holds now.
 		fObject->invoker.Invoke();
 	}

@@ -357,13 +357,13 @@ void VTIO_ConfigView::_LoadImage(BMessage* message)
 		ShowFailureAlert("Image loader", "File must be an image!");
 		return;
 	}
-	std::unique_ptr<char[]> bytes;
+	FileBytes bytes;
 	unsigned long size = 0;
 	if (ReadWholeFile(file, &bytes, &size) != B_OK)
 		return;
 	// The new picture shows in the 3D window at the owner's next
 	// recomputation; the thumbnails and counts show it at once.
-	fObject->Load(type, bytes.get(), size);
+	fObject->Load(type, bytes.Data(), size);
 	UpdateImageViews();
 	UpdateXYBoxes();
 }

@@ -1,6 +1,7 @@
 #include "VTObjectTrans.h"
 
 #include "VTBusy.h"
+#include "VTParallel.h"
 
 #include <Alert.h>
 #include <Entry.h>
@@ -9,28 +10,75 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
+
+#include <sys/mman.h>
 
 BFilePanel* g_FilePanel = nullptr;
 
-status_t ReadWholeFile(
-    BFile& file, std::unique_ptr<char[]>* data, unsigned long* size)
+bool FileBytes::Allocate(size_t size)
+{
+	Reset();
+	if (size == 0)
+		return false;
+	// Small files are not worth a mapping of their own.
+	if (size < (size_t(1) << 20)) {
+		fData = new (std::nothrow) char[size];
+		fSize = fData != nullptr ? size : 0;
+		return fData != nullptr;
+	}
+	void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+	    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+	if (pages == MAP_FAILED)
+		return false;
+	fData = static_cast<char*>(pages);
+	fSize = size;
+	fMapped = true;
+	return true;
+}
+
+void FileBytes::Reset()
+{
+	if (fMapped)
+		munmap(fData, fSize);
+	else
+		delete[] fData;
+	fData = nullptr;
+	fSize = 0;
+	fMapped = false;
+}
+
+status_t ReadWholeFile(BFile& file, FileBytes* data, unsigned long* size)
 {
 	off_t length = 0;
 	if (file.GetSize(&length) != B_OK || length <= 0)
 		return B_BAD_VALUE;
-	std::unique_ptr<char[]> bytes(new (std::nothrow) char[size_t(length)]);
-	if (bytes == nullptr)
+	FileBytes bytes;
+	if (!bytes.Allocate(size_t(length)))
 		return B_IO_ERROR;
-	// In pieces, so that a large file tells how far it has come.
+	// Pieces are read at once, each at its place; the first piece is read
+	// here in parts that tell how far the reading has come. A file that
+	// shrinks meanwhile gives fewer bytes than its size, and is refused.
 	const off_t piece = off_t(16) << 20;
-	for (off_t done = 0; done < length;) {
-		const size_t want = size_t(std::min(piece, length - done));
-		if (file.Read(bytes.get() + done, want) != ssize_t(want))
-			return B_IO_ERROR;
-		done += off_t(want);
-		ReportProgress(float(double(done) / double(length)));
-	}
-	*data = std::move(bytes);
+	const size_t pieces = std::clamp<size_t>(size_t(length / piece), 1, WorkerCount(8));
+	// One flag each: a vector of bool would share bytes between threads.
+	std::vector<char> whole(pieces, 0);
+	RunPieces(pieces, [&](size_t i) {
+		const off_t from = length / off_t(pieces) * off_t(i);
+		const off_t to = i + 1 == pieces ? length : length / off_t(pieces) * off_t(i + 1);
+		for (off_t at = from; at < to;) {
+			const size_t want = size_t(std::min(piece, to - at));
+			if (file.ReadAt(at, bytes.Data() + at, want) != ssize_t(want))
+				return;
+			at += off_t(want);
+			if (i == 0)
+				ReportProgress(float(double(at - from) / double(to - from)));
+		}
+		whole[i] = 1;
+	});
+	if (std::find(whole.begin(), whole.end(), 0) != whole.end())
+		return B_IO_ERROR;
+	data->Swap(bytes);
 	*size = (unsigned long)length;
 	return B_OK;
 }

@@ -13,6 +13,7 @@
 #include <VTObject.h>
 
 #include <memory>
+#include <utility>
 
 class BFile;
 struct entry_ref;
@@ -24,12 +25,39 @@ class BFilePanel;
 // and target just before. Null while there is no main window.
 extern BFilePanel* g_FilePanel;
 
+// The bytes of a whole file in memory. Large files get pages that are made
+// ready all at once when they are allocated, rather than faulted in one by
+// one as the file is read into them.
+class FileBytes {
+public:
+	FileBytes() = default;
+	~FileBytes() { Reset(); }
+	FileBytes(const FileBytes&) = delete;
+	FileBytes& operator=(const FileBytes&) = delete;
+
+	// Room for `size` bytes, in place of what was held; false without it.
+	bool Allocate(size_t size);
+	void Reset();
+	void Swap(FileBytes& other)
+	{
+		std::swap(fData, other.fData);
+		std::swap(fSize, other.fSize);
+		std::swap(fMapped, other.fMapped);
+	}
+	char* Data() const { return fData; }
+	size_t Size() const { return fSize; }
+
+private:
+	char* fData = nullptr;
+	size_t fSize = 0;
+	bool fMapped = false;
+};
+
 // The whole content of a chosen file, read in one go as the translators
 // take it: B_OK; B_BAD_VALUE when its size cannot be had or is 0;
 // B_IO_ERROR when fewer bytes came than the size, or no memory could hold
 // them.
-status_t ReadWholeFile(
-    BFile& file, std::unique_ptr<char[]>* data, unsigned long* size);
+status_t ReadWholeFile(BFile& file, FileBytes* data, unsigned long* size);
 // A chosen file, opened read-only, and its MIME type (room for
 // B_MIME_TYPE_LENGTH bytes): B_OK, or the error of opening it or of
 // finding its type.

@@ -67,11 +67,11 @@ void VTTO_ConfigView::_Load(BMessage* message)
 		ShowFailureAlert("Vantrel text loader", "File must be a text file!");
 		return;
 	}
-	std::unique_ptr<char[]> buffer;
+	FileBytes buffer;
 	unsigned long size = 0;
 	if (ReadWholeFile(file, &buffer, &size) != B_OK)
 		return;
-	fObject->Load(type, buffer.get(), size);
+	fObject->Load(type, buffer.Data(), size);
 	// The owner shows what the object holds now, even after a failed load.
 	fObject->invoker.Invoke();
 }
