@@ -14,10 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +37,12 @@ const uint32 s_parallelPoints = 100000;
 // tests make them small.
 size_t s_pieceBytes = size_t(1) << 20;
 const size_t s_mostPieces = 16;
+// Sets are saved a block at a time, a piece's worth of text (lines are
+// about 48 bytes).
+uint32 SaveBlockPoints()
+{
+	return uint32(std::clamp<size_t>(s_pieceBytes / 48, 1, 65536));
+}
 
 // Every point needs a line of its own, and a point line is longer than
 // three bytes, so data of n bytes cannot hold more than n / 3 points.
@@ -507,22 +512,14 @@ const ColorTexts& TheColorTexts()
 	return texts;
 }
 
-// Appends the point lines of points [first, last) to the text.
-void FormatPoints(
-    const VTPoints& points, uint32 first, uint32 last, std::string* text)
+// Writes the point lines of points [first, last) from `out` on, which has
+// room for s_maxLineBytes a point; gives the end of what was written.
+char* FormatPoints(const VTPoints& points, uint32 first, uint32 last, char* out)
 {
 	const ColorTexts& colorTexts = TheColorTexts();
 	const float* coords = points.Coords();
 	const rgb_color* colors = points.Colors();
-	size_t used = text->size();
-	// Most lines take about 50 bytes; the buffer grows when a line of the
-	// longest kind might not fit.
-	text->resize(used + size_t(last - first) * 56 + s_maxLineBytes);
 	for (uint32 i = first; i < last; i++) {
-		if (text->size() - used < size_t(s_maxLineBytes))
-			text->resize(text->size() + text->size() / 2 + s_maxLineBytes);
-		char* const start = text->data() + used;
-		char* out = start;
 		*out++ = '#';
 		*out++ = 'P';
 		const float* xyz = coords + 3 * size_t(i);
@@ -536,61 +533,47 @@ void FormatPoints(
 			out += 6;
 			*out++ = c < 2 ? ' ' : '\n';
 		}
-		used += size_t(out - start);
 	}
-	text->resize(used);
+	return out;
 }
 
-// The file's text in one or two pieces, to be written in order: the empty
-// header, the count line and the point lines. Large sets are formatted in
-// two halves at once.
-std::vector<std::string> FormatFile(const VTPoints& points)
+// Where formatted text goes, in order; anything but B_OK stops the
+// formatting.
+using TextSink = std::function<status_t(const char* text, size_t size)>;
+
+// The file's text, handed to `sink` in order: the count line, then the
+// point lines in blocks. A round of blocks, one per core, is formatted at
+// once into buffers that every round uses again, so a file of any size
+// needs only a few blocks' worth of memory, which is never cleared first.
+status_t FormatFile(const VTPoints& points, const TextSink& sink)
 {
 	const uint32 count = points.CountPoints();
-	std::vector<std::string> pieces(count > s_parallelPoints ? 2 : 1);
-	pieces[0] = "#N" + std::to_string(count) + "\n";
-	if (pieces.size() == 1) {
-		FormatPoints(points, 0, count, &pieces[0]);
-		return pieces;
+	const std::string header = "#N" + std::to_string(count) + "\n";
+	status_t status = sink(header.data(), header.size());
+	const size_t workers = count > s_parallelPoints ? WorkerCount(s_mostPieces) : 1;
+	const uint32 block = std::min<uint32>(count, SaveBlockPoints());
+	std::vector<std::unique_ptr<char[]>> buffers(workers);
+	std::vector<size_t> used(workers, 0);
+	for (std::unique_ptr<char[]>& buffer : buffers) {
+		buffer.reset(new (std::nothrow) char[size_t(block) * s_maxLineBytes]);
+		if (buffer == nullptr)
+			return B_NO_MEMORY;
 	}
-
-	const uint32 half = count / 2;
-	bool secondFailed = false;
-	auto formatSecond = [&] {
-		try {
-			FormatPoints(points, half, count, &pieces[1]);
-		} catch (const std::bad_alloc&) {
-			secondFailed = true;
+	for (uint64 first = 0; first < count && status == B_OK;
+	     first += uint64(block) * workers) {
+		RunPieces(workers, [&](size_t w) {
+			const uint64 from = std::min<uint64>(count, first + uint64(w) * block);
+			const uint64 to = std::min<uint64>(count, from + block);
+			char* start = buffers[w].get();
+			used[w] = size_t(FormatPoints(points, uint32(from), uint32(to), start) - start);
+		});
+		for (size_t w = 0; w < workers && status == B_OK; w++) {
+			if (used[w] > 0)
+				status = sink(buffers[w].get(), used[w]);
 		}
-	};
-	std::thread worker;
-	try {
-		worker = std::thread(formatSecond);
-	} catch (const std::system_error&) {
-		formatSecond();
+		ReportProgress(float(double(first) / double(count)));
 	}
-	try {
-		FormatPoints(points, 0, half, &pieces[0]);
-	} catch (const std::bad_alloc&) {
-		if (worker.joinable())
-			worker.join();
-		throw;
-	}
-	if (worker.joinable())
-		worker.join();
-	if (secondFailed)
-		throw std::bad_alloc();
-	return pieces;
-}
-
-status_t WriteAll(int fd, const std::vector<std::string>& pieces)
-{
-	for (const std::string& piece : pieces) {
-		status_t status = BPrivate::WriteFully(fd, piece.data(), piece.size());
-		if (status != B_OK)
-			return status;
-	}
-	return B_OK;
+	return status;
 }
 
 } // namespace
@@ -698,10 +681,13 @@ status_t WriteTextPointData(const VTPoints& points, std::string* data)
 	if (data == nullptr || points.CountPoints() == 0)
 		return B_BAD_VALUE;
 	try {
-		std::vector<std::string> pieces = FormatFile(points);
-		std::string text = std::move(pieces[0]);
-		for (size_t i = 1; i < pieces.size(); i++)
-			text += pieces[i];
+		std::string text;
+		const status_t status = FormatFile(points, [&text](const char* bytes, size_t size) {
+			text.append(bytes, size);
+			return B_OK;
+		});
+		if (status != B_OK)
+			return status;
 		data->swap(text);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
@@ -726,15 +712,15 @@ status_t WriteTextPointFile(const char* path, const VTPoints& points)
 {
 	if (path == nullptr || *path == '\0' || points.CountPoints() == 0)
 		return B_BAD_VALUE;
-	std::vector<std::string> pieces;
-	try {
-		pieces = FormatFile(points);
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
-
 	// A save that stops half way, for whatever reason, leaves the old file
 	// whole; a link stays a link.
-	return BPrivate::ReplaceFile(
-	    path, [&pieces](int fd) { return WriteAll(fd, pieces); });
+	return BPrivate::ReplaceFile(path, [&points](int fd) -> status_t {
+		try {
+			return FormatFile(points, [fd](const char* bytes, size_t size) {
+				return BPrivate::WriteFully(fd, bytes, size);
+			});
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
+	});
 }

@@ -70,9 +70,11 @@ private:
 };
 
 // Large data is read in line-aligned pieces on several threads at once,
-// with the points and the outcome of reading its lines in order. A piece
-// is at least this many bytes (1 MiB); tests make it small to read small
-// files in many pieces. Gives the old size.
+// with the points and the outcome of reading its lines in order, and large
+// sets are written in blocks of about a piece's text, with the bytes of
+// writing them line by line. A piece is at least this many bytes (1 MiB);
+// tests make it small to cut small files and sets into many pieces. Gives
+// the old size.
 size_t SetTextPieceSize(size_t bytes);
 
 // Writes the set as a text point file at the path: B_OK, B_BAD_VALUE for a

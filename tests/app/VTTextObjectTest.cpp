@@ -448,7 +448,7 @@ TEST(VTTextObject, WriterBytesAreThoseOfPrintf)
 
 TEST(VTTextObject, WriterMatchesPrintfOnRandomValuesAndEveryColourByte)
 {
-	// Enough points that the set is written in two halves.
+	// Enough points that the set is written in blocks at once.
 	const unsigned int count = 150001;
 	std::mt19937 random(99);
 	std::vector<float> coords(3 * count);
@@ -467,9 +467,17 @@ TEST(VTTextObject, WriterMatchesPrintfOnRandomValuesAndEveryColourByte)
 		colors[i] = make_color(uint8(i), uint8(i * 7), uint8(random()));
 	const VTPoints points(count, coords.data(), colors.data());
 
-	std::string written;
-	ASSERT_EQ(WriteTextPointData(points, &written), B_OK);
-	EXPECT_TRUE(written == PrintfText(points));
+	// In blocks of about 20,000 points, and in many rounds of small ones.
+	const std::string expected = PrintfText(points);
+	for (size_t piece : {size_t(0), size_t(4000)}) {
+		SCOPED_TRACE(piece);
+		const size_t old = piece > 0 ? SetTextPieceSize(piece) : 0;
+		std::string written;
+		ASSERT_EQ(WriteTextPointData(points, &written), B_OK);
+		EXPECT_TRUE(written == expected);
+		if (piece > 0)
+			SetTextPieceSize(old);
+	}
 }
 
 TEST(VTTextObject, WriterRefusesAnEmptySetAndLeavesTheStringAlone)
