@@ -27,8 +27,10 @@ bool FileBytes::Allocate(size_t size)
 		fSize = fData != nullptr ? size : 0;
 		return fData != nullptr;
 	}
+	// The pages are not made ready here: the threads that read the file
+	// fault their own parts in, at once.
 	void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-	    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+	    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if (pages == MAP_FAILED)
 		return false;
 	fData = static_cast<char*>(pages);
@@ -56,11 +58,14 @@ status_t ReadWholeFile(BFile& file, FileBytes* data, unsigned long* size)
 	FileBytes bytes;
 	if (!bytes.Allocate(size_t(length)))
 		return B_IO_ERROR;
-	// Pieces are read at once, each at its place; the first piece is read
-	// here in parts that tell how far the reading has come. A file that
-	// shrinks meanwhile gives fewer bytes than its size, and is refused.
-	const off_t piece = off_t(16) << 20;
-	const size_t pieces = std::clamp<size_t>(size_t(length / piece), 1, WorkerCount(8));
+	// Pieces are read at once, each at its place, by threads that also
+	// fault in their parts of the fresh memory (the kernel clears pages far
+	// slower than one thread copies them); the first piece is read here in
+	// parts that tell how far the reading has come. A file that shrinks
+	// meanwhile gives fewer bytes than its size, and is refused.
+	const off_t piece = off_t(4) << 20;
+	const size_t pieces
+	    = std::clamp<size_t>(size_t(length / piece), 1, WorkerCount(16));
 	// One flag each: a vector of bool would share bytes between threads.
 	std::vector<char> whole(pieces, 0);
 	RunPieces(pieces, [&](size_t i) {

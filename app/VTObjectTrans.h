@@ -25,9 +25,9 @@ class BFilePanel;
 // and target just before. Null while there is no main window.
 extern BFilePanel* g_FilePanel;
 
-// The bytes of a whole file in memory. Large files get pages that are made
-// ready all at once when they are allocated, rather than faulted in one by
-// one as the file is read into them.
+// The bytes of a whole file in memory. Large files get a mapping of their
+// own, handed back whole when they go; ReadWholeFile() faults its pages in
+// from several threads at once.
 class FileBytes {
 public:
 	FileBytes() = default;

@@ -682,6 +682,8 @@ status_t WriteTextPointData(const VTPoints& points, std::string* data)
 		return B_BAD_VALUE;
 	try {
 		std::string text;
+		// Most lines take about 50 bytes: room for them in one go.
+		text.reserve(16 + size_t(points.CountPoints()) * 52);
 		const status_t status = FormatFile(points, [&text](const char* bytes, size_t size) {
 			text.append(bytes, size);
 			return B_OK;

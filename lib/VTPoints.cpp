@@ -4,7 +4,11 @@
 #include "VTMatrix.h"
 #include "VTVector.h"
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 using VTPrivate::ColorByte;
 using VTPrivate::LowByteOf;
@@ -22,6 +26,38 @@ float* NewCoords(size_t count)
 rgb_color* NewColors(size_t count)
 {
 	return count == 0 ? nullptr : new rgb_color[count];
+}
+
+// Copies a set's arrays into fresh ones. Large arrays are copied in parts
+// by several threads at once: most of the time of a copy into fresh memory
+// is the kernel's clearing of its pages as they are first written, which
+// goes on in parallel for parts written by different threads.
+void CopyBytes(void* to, const void* from, size_t bytes)
+{
+	const size_t part = size_t(4) << 20;
+	const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+	const size_t parts = std::min<size_t>(std::min<size_t>(cores, 8), bytes / part);
+	if (parts <= 1) {
+		std::memcpy(to, from, bytes);
+		return;
+	}
+	auto copy = [=](size_t i) {
+		const size_t begin = bytes / parts * i;
+		const size_t end = i + 1 == parts ? bytes : bytes / parts * (i + 1);
+		std::memcpy(static_cast<char*>(to) + begin,
+		    static_cast<const char*>(from) + begin, end - begin);
+	};
+	std::vector<std::thread> threads;
+	for (size_t i = 1; i < parts; i++) {
+		try {
+			threads.emplace_back(copy, i);
+		} catch (const std::system_error&) {
+			copy(i);
+		}
+	}
+	copy(0);
+	for (std::thread& thread : threads)
+		thread.join();
 }
 
 bool SameCounts(const VTVector& x, const VTVector& y, const VTVector& z,
@@ -112,8 +148,8 @@ VTPoints& VTPoints::SetTo(
 	float* newCoords = NewCoords(count);
 	rgb_color* newColors = NewColors(count);
 	if (count > 0) {
-		std::memcpy(newCoords, coords, 3 * sizeof(float) * size_t(count));
-		std::memcpy(newColors, colors, sizeof(rgb_color) * size_t(count));
+		CopyBytes(newCoords, coords, 3 * sizeof(float) * size_t(count));
+		CopyBytes(newColors, colors, sizeof(rgb_color) * size_t(count));
 	}
 	_Adopt(count, newCoords, newColors);
 	return *this;
