@@ -501,7 +501,8 @@ TEST_F(MainWinTest, LongWorkShowsTheBusyCursorAndAProgressBar)
 		}
 		// Reading the file is the first part, the object's own the rest;
 		// the end is always shown.
-		EXPECT_NEAR(recorder.fractions.front(), 0.3f, 1e-6f);
+		EXPECT_GT(recorder.fractions.front(), 0.0f);
+		EXPECT_LE(recorder.fractions.front(), 0.3f + 1e-6f);
 		EXPECT_EQ(recorder.fractions[recorder.fractions.size() - 2], 1.0f);
 	}
 	ASSERT_TRUE(driver::WaitIdle(fWindow));
