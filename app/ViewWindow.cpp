@@ -205,7 +205,7 @@ ViewWindow::ViewWindow(BRect frame)
       fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
       fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
       fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
-      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr),
+      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fSpare(nullptr),
       fChangeSemaphore(-1), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
@@ -262,6 +262,7 @@ ViewWindow::~ViewWindow()
 	delete[] fRecord.drawnFlags;
 	delete[] fRecord.clipList;
 	delete fRecord.transformed;
+	delete fSpare;
 	delete fBitmap;
 	delete fCurrent;
 	delete fSavePanel;
@@ -632,8 +633,16 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 		// 4.
 		next.matrix = _ViewMatrix(fRecord.radius);
 		// 5, the copy: NewPoints() frees the set it replaces, so the set is
-		// read only under the lock.
-		next.transformed = new VTPoints(*fCurrent);
+		// read only under the lock. The copy goes into the set the frame
+		// before last was drawn from when it has the same size: the same
+		// memory frame after frame, never fresh pages to fault in.
+		if (fSpare != nullptr && fSpare->SetCoordinates(*fCurrent)
+		    && fSpare->SetColor(*fCurrent)) {
+			next.transformed = fSpare;
+			fSpare = nullptr;
+		} else {
+			next.transformed = new VTPoints(*fCurrent);
+		}
 	}
 	const uint32 count = next.transformed->CountPoints();
 	next.positions = count == 0 ? nullptr : new (std::nothrow) BPoint[count];
@@ -664,8 +673,9 @@ void ViewWindow::_FinishNextFrame(NextFrame& next)
 	delete[] fRecord.drawnPositions;
 	fRecord.drawnPositions = fRecord.nextPositions;
 	fRecord.drawnCount = fRecord.nextCount;
-	// 2.
-	delete fRecord.transformed;
+	// 2. The set drawn from until now is kept for the next copy.
+	delete fSpare;
+	fSpare = fRecord.transformed;
 	// 5. and 6.
 	fRecord.transformed = next.transformed;
 	fRecord.nextPositions = next.positions;

@@ -219,6 +219,9 @@ private:
 	BStringView* fStatus;
 	BFilePanel* fSavePanel;
 	BMessenger fExporter;
+	// The transformed set of the frame before last, whose memory the next
+	// copy takes; the drawing thread's alone, under the points lock.
+	VTPoints* fSpare;
 	sem_id fChangeSemaphore;
 
 	// Negative for the system clock; otherwise the time _Now() gives.

@@ -1,6 +1,6 @@
 // Speed of one frame of the 3D window's drawing thread, everything but its
-// 16 ms pause, for a cloud of 100,000 and of 1,000,000 points in a 1024 x
-// 768 picture, at the fitted size, zoomed out and in, and with the view's
+// 16 ms pause, for a cloud of 100,000, 1,000,000 and 10,000,000 points in a
+// 1024 x 768 picture, with the program's own allocator settings, at the fitted size, zoomed out and in, and with the view's
 // menu open. The frame's budget is the pause itself: at 1,000,000 points
 // the work should stay under 16 ms.
 //
@@ -125,6 +125,7 @@ BENCHMARK(BM_ViewFrame)
     ->ArgName("points")
     ->Arg(100000)
     ->Arg(1000000)
+    ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
