@@ -182,6 +182,25 @@ void BM_SaveText(benchmark::State& state)
 }
 BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same points saved as a file, as "Save result" does: replacing the
+// file of the iteration before, synced to the disk.
+void BM_SaveTextFile(benchmark::State& state)
+{
+	if (!CheckFixture(state))
+		return;
+	const VTPoints& points = TheFixture().points;
+	const std::string path = std::string(P_tmpdir) + "/vtl-bench-save.txt";
+	for (auto _ : state) {
+		if (WriteTextPointFile(path.c_str(), points) != B_OK) {
+			state.SkipWithError("the file could not be written");
+			break;
+		}
+	}
+	std::remove(path.c_str());
+	ReportPerPoint(state);
+}
+BENCHMARK(BM_SaveTextFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SaveTextFprintfBaseline(benchmark::State& state)
 {
 	if (!CheckFixture(state))
