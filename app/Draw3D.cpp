@@ -13,7 +13,6 @@
 
 #include <VTPoints.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -774,169 +773,6 @@ void ErasePrevious(Draw3D& record, const Window& w)
 	}
 }
 
-// --- on several threads ---------------------------------------------------
-
-// Frames from this many points on are drawn on the workers.
-const uint32 s_workersFrom = 65536;
-
-// A dot's three rows, each written only when it lies in the band of pixel
-// indices [lo, hi), which holds whole rows.
-inline void BandRows(uint32* pixels, int32 stride, int32 index, uint8 kind,
-    uint64 colors, int64 lo, int64 hi)
-{
-	uint32* centre = pixels + index;
-	if (index >= lo + stride && index < hi - stride) {
-		if (kind == s_wide)
-			Rows3(centre, stride, colors);
-		else
-			Narrow(centre, stride, colors);
-		return;
-	}
-	const uint32 edge = uint32(colors >> 32);
-	const uint32 corner = uint32(colors);
-	for (int32 d = -1; d <= 1; d++) {
-		const int64 at = int64(index) + int64(d) * stride;
-		if (at < lo || at >= hi)
-			continue;
-		uint32* c = centre + int64(d) * stride;
-		const uint32 side = d == 0 ? edge : corner;
-		c[-1] = Rgb32::Combine(c[-1], side);
-		c[1] = Rgb32::Combine(c[1], side);
-		c[0] = Rgb32::Combine(c[0], edge);
-	}
-}
-
-// The band of rows part `part` of `parts` changes, as pixel indices: the
-// rows of the clipping rectangle, with a row above and below for the dots
-// at its edges, cut into equal runs.
-inline void BandOf(const Draw3D& record, int32 stride, size_t part,
-    size_t parts, int64* lo, int64* hi)
-{
-	const int64 top = int64(record.clipList[0].top) - 1;
-	const int64 rows = int64(record.clipList[0].bottom) + 2 - top;
-	*lo = (top + rows * int64(part) / int64(parts)) * stride;
-	*hi = (top + rows * int64(part + 1) / int64(parts)) * stride;
-}
-
-// The shaded points of a frame, as the ring holds them, one entry a point.
-struct Shaded {
-	int32* index;
-	uint64* colors;
-	uint8* kind;
-};
-
-bool ScratchFor(Draw3DWorkers& workers, uint32 count, Shaded* shaded)
-{
-	const size_t n = (size_t(count) + 63) & ~size_t(63);
-	uint8* memory = static_cast<uint8*>(workers.Scratch(n * 13 + 64));
-	if (memory == nullptr)
-		return false;
-	uint8* aligned = reinterpret_cast<uint8*>(
-	    (reinterpret_cast<uintptr_t>(memory) + 63) & ~uintptr_t(63));
-	shaded->colors = reinterpret_cast<uint64*>(aligned);
-	shaded->index = reinterpret_cast<int32*>(aligned + 8 * n);
-	shaded->kind = aligned + 12 * n;
-	return true;
-}
-
-// Copies the ring's entries of points [first, end) out.
-inline void KeepShaded(const Ring& ring, uint32 first, uint32 end, Shaded& shaded)
-{
-	for (uint32 i = first; i < end; i++) {
-		const uint32 slot = i & (s_ring - 1);
-		shaded.index[i] = ring.index[slot];
-		shaded.colors[i] = ring.colors[slot];
-		shaded.kind[i] = ring.kind[slot];
-	}
-}
-
-// The points of [0, count) a part shades: whole blocks, in order.
-inline void RangeOf(uint32 count, size_t part, size_t parts, uint32* first,
-    uint32* end)
-{
-	const uint64 blocks = (uint64(count) + s_block - 1) / s_block;
-	*first = uint32(std::min<uint64>(count, blocks * part / parts * s_block));
-	*end = uint32(std::min<uint64>(count, blocks * (part + 1) / parts * s_block));
-}
-
-bool DrawDotsOnWorkers(Draw3D& record, const Window& w, uint32 count, float k,
-    Draw3DWorkers& workers)
-{
-	static const BlockShader shade = ChooseShader();
-	Shaded shaded;
-	if (!ScratchFor(workers, count, &shaded))
-		return false;
-	const size_t parts = workers.Count();
-	workers.Run([&](size_t part) {
-		uint32 first, end;
-		RangeOf(count, part, parts, &first, &end);
-		Ring ring;
-		for (uint32 at = first; at < end; at += s_block) {
-			const uint32 stop = std::min(end, at + s_block);
-			shade(record, w, at, stop, k, ring, record.drawnFlags);
-			KeepShaded(ring, at, stop, shaded);
-		}
-	});
-	uint32* const pixels = static_cast<uint32*>(record.bits);
-	workers.Run([&](size_t part) {
-		int64 lo, hi;
-		BandOf(record, w.stride, part, parts, &lo, &hi);
-		for (uint32 i = 0; i < count; i++) {
-			const uint8 kind = shaded.kind[i];
-			if (kind == s_skip)
-				continue;
-			const int32 index = shaded.index[i];
-			if (index + w.stride < lo || index - w.stride >= hi)
-				continue;
-			BandRows(pixels, w.stride, index, kind, shaded.colors[i], lo, hi);
-		}
-	});
-	return true;
-}
-
-bool EraseOnWorkers(Draw3D& record, const Window& w, Draw3DWorkers& workers)
-{
-	const uint32 count = record.drawnCount;
-	Shaded found;
-	if (!ScratchFor(workers, count, &found))
-		return false;
-	const size_t parts = workers.Count();
-	workers.Run([&](size_t part) {
-		uint32 first, end;
-		RangeOf(count, part, parts, &first, &end);
-		Ring ring;
-		for (uint32 at = first; at < end; at += s_block) {
-			const uint32 stop = std::min(end, at + s_block);
-			FindErased(record, w, at, stop, ring);
-			KeepShaded(ring, at, stop, found);
-		}
-	});
-	uint32* const pixels = static_cast<uint32*>(record.bits);
-	const int32 stride = w.stride;
-	workers.Run([&](size_t part) {
-		int64 lo, hi;
-		BandOf(record, stride, part, parts, &lo, &hi);
-		for (uint32 i = 0; i < count; i++) {
-			if (found.kind[i] == s_skip)
-				continue;
-			const int32 index = found.index[i];
-			for (int32 d = -1; d <= 1; d++) {
-				const int64 at = int64(index) + int64(d) * stride;
-				if (at >= lo && at < hi)
-					ClearRow(pixels + at - 1);
-			}
-		}
-	});
-	return true;
-}
-
-// Whether a frame of `count` points is drawn on the workers.
-inline bool OnWorkers(const Draw3D& record, uint32 count)
-{
-	return record.workers != nullptr && record.workers->Count() > 1
-	       && count >= s_workersFrom;
-}
-
 } // namespace Fast32
 
 #endif
@@ -965,12 +801,9 @@ void DrawFrame(Draw3D& record, const Format& format, bool needsIndexMap)
 	if (record.bits != nullptr && record.clipList != nullptr) {
 #if defined(__SSE2__)
 		Fast32::Window window;
-		if (std::is_same_v<Format, Rgb32> && Fast32::Applies(record, window)) {
-			if (!Fast32::OnWorkers(record, record.drawnCount)
-			    || record.drawnFlags == nullptr || record.drawnPositions == nullptr
-			    || !Fast32::EraseOnWorkers(record, window, *record.workers))
-				Fast32::ErasePrevious(record, window);
-		} else
+		if (std::is_same_v<Format, Rgb32> && Fast32::Applies(record, window))
+			Fast32::ErasePrevious(record, window);
+		else
 #endif
 			ErasePrevious<Format>(record, target);
 	}
@@ -994,9 +827,7 @@ void DrawFrame(Draw3D& record, const Format& format, bool needsIndexMap)
 #if defined(__SSE2__)
 	Fast32::Window window;
 	if (std::is_same_v<Format, Rgb32> && Fast32::Applies(record, window)) {
-		if (!Fast32::OnWorkers(record, count)
-		    || !Fast32::DrawDotsOnWorkers(record, window, count, k, *record.workers))
-			Fast32::DrawDots(record, window, count, k);
+		Fast32::DrawDots(record, window, count, k);
 		for (uint32 i = count; i < record.nextCount; i++)
 			record.drawnFlags[i] = 0;
 		return;
@@ -1012,11 +843,9 @@ Draw3D::Draw3D()
       nextCount(0), clipList(nullptr), clipCount(0), bits(nullptr),
       bytesPerRow(0), pixelFormat(B_NO_COLOR_SPACE), drawnFlags(nullptr),
       centerX(0), centerY(0), shading(0.0f), transformed(nullptr),
-      indexMap(nullptr), workers(nullptr)
+      indexMap(nullptr)
 {
 }
-
-Draw3DWorkers::~Draw3DWorkers() = default;
 
 void Draw3D::DoDrawVantrel089()
 {

@@ -28,27 +28,7 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
-#include <cstddef>
-#include <functional>
-
 class VTPoints;
-
-// Threads that a holder lends the B_RGB32 rasterizer for large frames. The
-// picture is the same with any number of them: points are shaded by ranges
-// at once, then every thread changes the rows of its own band only, in the
-// points' order.
-class Draw3DWorkers {
-public:
-	virtual ~Draw3DWorkers();
-	// How many parts Run() runs at once, the calling thread's included.
-	virtual size_t Count() const = 0;
-	// Runs work(part) for every part in [0, Count()) at once, and returns
-	// when all are done.
-	virtual void Run(const std::function<void(size_t part)>& work) = 0;
-	// Memory of at least `bytes` bytes, kept from call to call; null when
-	// there is none. Only the rasterizer's thread calls it, between runs.
-	virtual void* Scratch(size_t bytes) = 0;
-};
 
 class Draw3D {
 public:
@@ -97,9 +77,6 @@ public:
 	// 8-bit formats: 15-bit RGB (red in bits 14 to 10) to palette index,
 	// 32,768 entries.
 	const uint8* indexMap;
-	// Threads to draw large B_RGB32 frames with, or null for the calling
-	// thread alone; the holder's.
-	Draw3DWorkers* workers;
 };
 
 #endif

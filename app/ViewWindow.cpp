@@ -206,7 +206,6 @@ ViewWindow::ViewWindow(BRect frame)
       fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
       fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
       fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fSpare(nullptr),
-      fPool(nullptr),
       fChangeSemaphore(-1), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
@@ -233,9 +232,6 @@ ViewWindow::ViewWindow(BRect frame)
 	fRecord.radius = s_startRadius;
 	fTurningRadius = float(s_startRadius);
 	fLastTime = system_time();
-
-	fPool = new FramePool(FramePool::DefaultParts());
-	fRecord.workers = fPool;
 
 	fChangeSemaphore = create_sem(1, "Change Semaphore");
 	fDrawingThread = spawn_thread(
@@ -268,7 +264,6 @@ ViewWindow::~ViewWindow()
 	delete fRecord.transformed;
 	delete fSpare;
 	delete fBitmap;
-	delete fPool;
 	delete fCurrent;
 	delete fSavePanel;
 	delete_sem(fChangeSemaphore);

@@ -31,7 +31,6 @@
 #define _VIEW_WINDOW_H
 
 #include "Draw3D.h"
-#include "FramePool.h"
 #include "VTPicture.h"
 
 #include <DirectWindow.h>
@@ -223,9 +222,6 @@ private:
 	// The transformed set of the frame before last, whose memory the next
 	// copy takes; the drawing thread's alone, under the points lock.
 	VTPoints* fSpare;
-	// The threads that draw large frames with the drawing thread; made
-	// before it starts, deleted after it ended.
-	FramePool* fPool;
 	sem_id fChangeSemaphore;
 
 	// Negative for the system clock; otherwise the time _Now() gives.

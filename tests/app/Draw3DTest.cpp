@@ -1,5 +1,4 @@
 #include <Draw3D.h>
-#include <FramePool.h>
 
 #include <VTPoints.h>
 
@@ -605,87 +604,4 @@ TEST(Draw3D, BatchedAndPlainPassesAgree)
 	    runs[0].record.drawnFlags, runs[0].record.drawnFlags + 999, 1);
 	EXPECT_GT(drawn, 500);
 	EXPECT_LT(drawn, 999);
-}
-
-TEST(Draw3D, WorkersDrawThePicturesOfOneThread)
-{
-	// Enough points for the workers, densely over a small picture, so that
-	// dots lie across every band's edges; two frames, the second erasing
-	// the first's dots.
-	const int32 columns = 203, rows = 151;
-	const uint32 count = 100003;
-	std::mt19937 random(11);
-	std::uniform_real_distribution<float> across(-104.0f, 104.0f);
-	std::uniform_real_distribution<float> depth(-250.0f, 250.0f);
-	const float specials[] = {std::nanf(""), INFINITY, -INFINITY, 3e9f,
-	    100.0f, 99.5f, -101.0f, 74.0f, -74.0f, 0.5f};
-	auto makeFrame = [&](std::vector<BPoint>& positions) {
-		std::vector<float> coords;
-		std::vector<rgb_color> colors;
-		for (uint32 i = 0; i < count; i++) {
-			BPoint p(across(random), 0.75f * across(random));
-			if (i % 101 == 0)
-				p.x = specials[(i / 101) % std::size(specials)];
-			if (i % 103 == 0)
-				p.y = specials[(i / 103) % std::size(specials)];
-			positions.push_back(p);
-			coords.insert(coords.end(), {0.0f, 0.0f, depth(random)});
-			const uint32 c = uint32(random());
-			colors.push_back(make_color(uint8(c), uint8(c >> 8), uint8(c >> 16)));
-		}
-		return std::make_unique<VTPoints>(count, coords.data(), colors.data());
-	};
-	std::vector<BPoint> first, second;
-	std::unique_ptr<VTPoints> firstSet = makeFrame(first);
-	std::unique_ptr<VTPoints> secondSet = makeFrame(second);
-
-	struct Run {
-		std::unique_ptr<FramePool> pool;
-		std::vector<uint32> pixels;
-		clipping_rect clip;
-		Draw3D record;
-		~Run() { delete[] record.drawnFlags; }
-	};
-	const size_t parts[] = {1, 2, 5, 8};
-	Run runs[std::size(parts)];
-	for (size_t n = 0; n < std::size(parts); n++) {
-		Run& run = runs[n];
-		if (parts[n] > 1)
-			run.pool.reset(new FramePool(parts[n]));
-		run.record.workers = run.pool.get();
-		run.pixels.assign(size_t(columns + 5) * (rows + 1), 0);
-		run.clip = {0, 0, columns - 1, rows - 1};
-		run.record.clipList = &run.clip;
-		run.record.clipCount = 1;
-		run.record.bits = run.pixels.data();
-		run.record.bytesPerRow = (columns + 5) * 4;
-		run.record.centerX = columns / 2;
-		run.record.centerY = rows / 2;
-		run.record.radius = 100;
-	}
-	for (auto* frame : {&first, &second}) {
-		for (Run& run : runs) {
-			run.record.nextPositions = frame->data();
-			run.record.nextCount = count;
-			run.record.transformed
-			    = frame == &first ? firstSet.get() : secondSet.get();
-			run.record.shading = 0.75f;
-			run.record.DoDrawVantrel329();
-			run.record.drawnPositions = run.record.nextPositions;
-			run.record.drawnCount = run.record.nextCount;
-		}
-		for (size_t n = 1; n < std::size(parts); n++) {
-			SCOPED_TRACE(parts[n]);
-			ASSERT_TRUE(runs[0].pixels == runs[n].pixels);
-			ASSERT_TRUE(std::equal(runs[0].record.drawnFlags,
-			    runs[0].record.drawnFlags + count, runs[n].record.drawnFlags));
-		}
-	}
-	const int32 drawn = std::count(
-	    runs[0].record.drawnFlags, runs[0].record.drawnFlags + count, 1);
-	EXPECT_GT(drawn, int32(count / 2));
-	EXPECT_LT(drawn, int32(count));
-	// The erase of the first frame took its dots away: a pixel lit in the
-	// first frame alone is dark now, in every run.
-	EXPECT_GT(std::count(runs[0].pixels.begin(), runs[0].pixels.end(), 0u), 0);
 }
