@@ -1,7 +1,6 @@
 #include "Mainwin.h"
 
 #include "ExportWindow.h"
-
 #include "Preferences.h"
 #include "QuorbelCommander.h"
 #include "VTTextObject.h"
@@ -423,7 +422,6 @@ void MainWin::ShowProgress(float fraction)
 	}
 	if (fProgress->IsHidden()) {
 		fProgress->Reset(fBusyText.c_str());
-		fProgress->SetMaxValue(1.0f);
 		fProgress->Show();
 	}
 	char percent[16];

@@ -18,6 +18,21 @@
 
 const float g_ViewEyeDistance = -1000.0f;
 
+PictureLayout LayoutOf(BRect frame)
+{
+	const float width = frame.right - frame.left;
+	const float height = frame.bottom - frame.top;
+	PictureLayout layout;
+	layout.clip.left = 0;
+	layout.clip.top = 0;
+	layout.clip.right = int32(width) - 1;
+	layout.clip.bottom = int32(height) - 1;
+	layout.centerX = int32(width * 0.5f);
+	layout.centerY = int32(height * 0.5f);
+	layout.radius = int32(0.45f * std::min(width, height));
+	return layout;
+}
+
 BBitmap* RenderViewPicture(const VTPoints& points, const ViewPicture& view)
 {
 	std::unique_ptr<BBitmap> bitmap(
@@ -38,24 +53,18 @@ BBitmap* RenderViewPicture(const VTPoints& points, const ViewPicture& view)
 
 	// The record as the 3D window fills it for a fresh bitmap: nothing to
 	// erase, one clipping rectangle over the whole picture.
-	const float width = view.frame.right - view.frame.left;
-	const float height = view.frame.bottom - view.frame.top;
-	clipping_rect clip;
-	clip.left = 0;
-	clip.top = 0;
-	clip.right = int32(width) - 1;
-	clip.bottom = int32(height) - 1;
+	PictureLayout layout = LayoutOf(view.frame);
 	Draw3D record;
-	record.radius = int32(0.45f * std::min(width, height));
+	record.radius = layout.radius;
 	record.nextPositions = positions.get();
 	record.nextCount = count;
-	record.clipList = &clip;
+	record.clipList = &layout.clip;
 	record.clipCount = 1;
 	record.bits = bitmap->Bits();
 	record.bytesPerRow = bitmap->BytesPerRow();
 	record.pixelFormat = B_RGB32;
-	record.centerX = int32(width * 0.5f);
-	record.centerY = int32(height * 0.5f);
+	record.centerX = layout.centerX;
+	record.centerY = layout.centerY;
 	record.shading = 0.75f;
 	record.transformed = &transformed;
 	record.DoDrawVantrel329();

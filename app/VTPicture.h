@@ -4,6 +4,7 @@
 #ifndef _VT_PICTURE_H
 #define _VT_PICTURE_H
 
+#include <GraphicsDefs.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <VTMatrix.h>
@@ -21,6 +22,17 @@ struct ViewPicture {
 
 // The eye's distance the 3D window projects with.
 extern const float g_ViewEyeDistance;
+
+// How the 3D window lays out a picture of the frame: one clipping
+// rectangle over it, the centre the positions are drawn about, and the
+// radius depth is counted in (0.45 x the smaller side).
+struct PictureLayout {
+	clipping_rect clip;
+	int32 centerX;
+	int32 centerY;
+	int32 radius;
+};
+PictureLayout LayoutOf(BRect frame);
 
 // A new B_RGB32 bitmap of the frame's size with the set drawn at the
 // view, the pixels those the 3D window shows for the same set and view;

@@ -329,9 +329,7 @@ ViewPicture ViewWindow::CurrentView()
 	BAutolock bufferLock(fBufferLock);
 	view.frame = fPictureFrame;
 	// The radius the frame gives, as the drawing thread takes it.
-	const int32 radius = int32(0.45f
-	    * std::min(view.frame.right - view.frame.left,
-	        view.frame.bottom - view.frame.top));
+	const int32 radius = LayoutOf(view.frame).radius;
 	BAutolock pointsLock(fPointsLock);
 	view.matrix = _ViewMatrix(radius);
 	return view;
@@ -518,24 +516,18 @@ bool ViewWindow::_Reconfigure()
 	const BRect pixels(0.0f, 0.0f,
 	    std::round((r.right - r.left + 1.0f) * scale) - 1.0f,
 	    std::round((r.bottom - r.top + 1.0f) * scale) - 1.0f);
-	const float width = pixels.right;
-	const float height = pixels.bottom;
+	const PictureLayout layout = LayoutOf(pixels);
 	// 3.
 	BBitmap* bitmap = new BBitmap(pixels, format, false, false);
 	// 4. and 5.
-	const int32 w = int32(width);
-	const int32 h = int32(height);
 	clipping_rect* clip = new clipping_rect[1];
-	clip[0].left = 0;
-	clip[0].top = 0;
-	clip[0].right = w - 1;
-	clip[0].bottom = h - 1;
+	clip[0] = layout.clip;
 	// 6.
 	if (bitmap->IsValid())
 		std::memset(bitmap->Bits(), 0, size_t(bitmap->BitsLength()));
 	// 7. MouseMoved() reads the radius with the window locked, in the
 	// window's units.
-	fRecord.radius = int32(0.45f * std::min(width, height));
+	fRecord.radius = layout.radius;
 	fTurningRadius = float(fRecord.radius) / scale;
 	Unlock();
 
@@ -545,8 +537,8 @@ bool ViewWindow::_Reconfigure()
 	fPictureFrame = pixels;
 	fRecord.bits = bitmap->Bits();
 	fRecord.bytesPerRow = bitmap->BytesPerRow();
-	fRecord.centerX = int32(width * 0.5f);
-	fRecord.centerY = int32(height * 0.5f);
+	fRecord.centerX = layout.centerX;
+	fRecord.centerY = layout.centerY;
 	delete[] fRecord.clipList;
 	fRecord.clipList = clip;
 	// A bitmap without memory gets nothing drawn into it.

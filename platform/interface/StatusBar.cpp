@@ -67,25 +67,31 @@ void BStatusBar::SetMaxValue(float max)
 
 void BStatusBar::GetPreferredSize(float* width, float* height)
 {
-	const std::string leading = Joined(fLabel, fText);
-	const std::string trailing = Joined(fTrailingText, fTrailingLabel);
+	const StatusBarPeerState state = _State();
 	bool measured = BPrivate::MeasureOnServer(
-	    [leading, trailing] { return StatusBarPeer::Measure(leading, trailing); },
+	    [state] { return StatusBarPeer::Measure(state.leading, state.trailing); },
 	    width, height);
 	if (!measured) {
 		if (width != nullptr)
-			*width = std::ceil(7.0f * float(leading.size() + trailing.size()));
+			*width = std::ceil(
+			    7.0f * float(state.leading.size() + state.trailing.size()));
 		if (height != nullptr)
 			*height = 36.0f;
 	}
 }
 
-void BStatusBar::_Post()
+StatusBarPeerState BStatusBar::_State() const
 {
 	StatusBarPeerState state;
 	state.leading = Joined(fLabel, fText);
 	state.trailing = Joined(fTrailingText, fTrailingLabel);
 	state.fraction = fValue / fMax;
+	return state;
+}
+
+void BStatusBar::_Post()
+{
+	const StatusBarPeerState state = _State();
 	_PostToPeer([state](ViewPeer* peer) {
 		if (auto* bar = dynamic_cast<StatusBarPeer*>(peer))
 			bar->Set(state);
@@ -94,10 +100,6 @@ void BStatusBar::_Post()
 
 ViewPeer* BStatusBar::_CreatePeer()
 {
-	StatusBarPeerState state;
-	state.leading = Joined(fLabel, fText);
-	state.trailing = Joined(fTrailingText, fTrailingLabel);
-	state.fraction = fValue / fMax;
 	return new StatusBarPeer(
-	    BPrivate::TakeViewState(BView::_CreatePeer()), state);
+	    BPrivate::TakeViewState(BView::_CreatePeer()), _State());
 }

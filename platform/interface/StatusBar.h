@@ -10,6 +10,7 @@
 
 namespace BPrivate {
 class ControlsDriverAccess;
+struct StatusBarPeerState;
 }
 
 class BStatusBar : public BView {
@@ -48,6 +49,8 @@ protected:
 private:
 	friend class BPrivate::ControlsDriverAccess;
 
+	// What the display shows of the bar now.
+	BPrivate::StatusBarPeerState _State() const;
 	void _Post();
 
 	std::string fLabel;

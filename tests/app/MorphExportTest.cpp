@@ -1,5 +1,6 @@
 #include "MorphExport.h"
 
+#include "PixelCompare.h"
 #include "VTPicture.h"
 #include "VTTextObject.h"
 
@@ -43,35 +44,6 @@ std::vector<std::string> Names(const fs::path& folder)
 		names.push_back(entry.path().filename().string());
 	std::sort(names.begin(), names.end());
 	return names;
-}
-
-int64 LitPixels(BBitmap& bitmap)
-{
-	int64 lit = 0;
-	for (int32 y = 0; y <= bitmap.Bounds().IntegerHeight(); y++) {
-		const uint32* row = reinterpret_cast<const uint32*>(
-		    static_cast<uint8*>(bitmap.Bits()) + y * bitmap.BytesPerRow());
-		for (int32 x = 0; x <= bitmap.Bounds().IntegerWidth(); x++)
-			lit += (row[x] & 0xFFFFFF) != 0;
-	}
-	return lit;
-}
-
-bool SamePixels(BBitmap& a, BBitmap& b)
-{
-	if (a.Bounds() != b.Bounds())
-		return false;
-	for (int32 y = 0; y <= a.Bounds().IntegerHeight(); y++) {
-		const uint32* rowA = reinterpret_cast<const uint32*>(
-		    static_cast<uint8*>(a.Bits()) + y * a.BytesPerRow());
-		const uint32* rowB = reinterpret_cast<const uint32*>(
-		    static_cast<uint8*>(b.Bits()) + y * b.BytesPerRow());
-		for (int32 x = 0; x <= a.Bounds().IntegerWidth(); x++) {
-			if ((rowA[x] & 0xFFFFFF) != (rowB[x] & 0xFFFFFF))
-				return false;
-		}
-	}
-	return true;
 }
 
 class MorphExportTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "ViewWindow.h"
 
+#include "PixelCompare.h"
 #include "Preferences.h"
 
 #include <Application.h>
@@ -193,19 +194,6 @@ struct ViewWindowTester {
 		return value & 0x00FFFFFF;
 	}
 	int64 LitPixels() const { return CountLit([](int32, int32) { return true; }); }
-	static int64 LitPixelsOf(const BBitmap& bitmap)
-	{
-		int64 lit = 0;
-		const BRect bounds = bitmap.Bounds();
-		for (int32 y = 0; y <= int32(bounds.bottom); y++) {
-			const uint32* row = reinterpret_cast<const uint32*>(
-			    static_cast<const uint8*>(const_cast<BBitmap&>(bitmap).Bits())
-			    + y * bitmap.BytesPerRow());
-			for (int32 x = 0; x <= int32(bounds.right); x++)
-				lit += (row[x] & 0xFFFFFF) != 0;
-		}
-		return lit;
-	}
 	// While held: lit pixels farther than `slack` from the circle of
 	// `radius` around (x, y).
 	int64 LitOffRing(int32 x, int32 y, float radius, float slack) const
@@ -821,31 +809,6 @@ TEST_F(ViewWindowTest, AQuitRequestAlsoAsksTheApplicationToQuit)
 	EXPECT_EQ(g_Preferences->CountPending(), 0);
 }
 
-namespace {
-
-// The bitmaps' pixels differ nowhere (alpha aside).
-::testing::AssertionResult SamePixels(const BBitmap& a, const BBitmap& b)
-{
-	if (a.Bounds() != b.Bounds())
-		return ::testing::AssertionFailure() << "sizes differ";
-	const int32 width = a.Bounds().IntegerWidth() + 1;
-	for (int32 y = 0; y <= a.Bounds().IntegerHeight(); y++) {
-		const uint32* rowA = reinterpret_cast<const uint32*>(
-		    static_cast<const uint8*>(const_cast<BBitmap&>(a).Bits())
-		    + y * a.BytesPerRow());
-		const uint32* rowB = reinterpret_cast<const uint32*>(
-		    static_cast<const uint8*>(const_cast<BBitmap&>(b).Bits())
-		    + y * b.BytesPerRow());
-		for (int32 x = 0; x < width; x++) {
-			if ((rowA[x] & 0xFFFFFF) != (rowB[x] & 0xFFFFFF))
-				return ::testing::AssertionFailure()
-				       << "pixel " << x << ", " << y << " differs";
-		}
-	}
-	return ::testing::AssertionSuccess();
-}
-
-} // namespace
 
 TEST_F(ViewWindowTest, TheRightButtonOpensTheViewMenuWhileTheFramesGoOn)
 {
@@ -930,7 +893,7 @@ TEST_F(ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSa
 	// Still: every frame from now on is the same picture.
 	std::unique_ptr<BBitmap> shown(fWindow->CopyPicture());
 	ASSERT_NE(shown, nullptr);
-	ASSERT_GT(tester.LitPixelsOf(*shown), 1000);
+	ASSERT_GT(LitPixels(*shown), 1000);
 
 	// The picture of the same set at the window's view is the window's.
 	std::unique_ptr<BBitmap> rendered(RenderViewPicture(
