@@ -28,7 +28,33 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+
 class VTPoints;
+
+// Threads that a holder lends the B_RGB32 rasterizers for large frames.
+// The picture is the one a single thread draws: every part draws the dots
+// of a range of points into a picture of its own, and the pictures are then
+// combined into the buffer by bands of rows. The combination of a channel
+// is its largest value, so the order in which dots meet does not matter.
+class Draw3DWorkers {
+public:
+	Draw3DWorkers();
+	virtual ~Draw3DWorkers();
+
+	// How many parts Run() runs at once, the calling thread's included.
+	virtual size_t Count() const = 0;
+	// Runs work(part) for every part in [0, Count()) at once, and returns
+	// when all are done.
+	virtual void Run(const std::function<void(size_t part)>& work) = 0;
+
+	// The parts' pictures, kept from frame to frame so that each part
+	// erases only its own last dots; the rasterizer's alone.
+	struct Pictures;
+	std::unique_ptr<Pictures> pictures;
+};
 
 class Draw3D {
 public:
@@ -77,6 +103,14 @@ public:
 	// 8-bit formats: 15-bit RGB (red in bits 14 to 10) to palette index,
 	// 32,768 entries.
 	const uint8* indexMap;
+	// Threads to draw large B_RGB32 frames with, or null for the calling
+	// thread alone; the holder's. Frames on the workers write every pixel
+	// of the clipping rectangle's rows, so the holder then need not clear
+	// the buffer itself (see DrawsOnWorkers()).
+	Draw3DWorkers* workers;
+
+	// Whether the next B_RGB32 call draws on the workers.
+	bool DrawsOnWorkers() const;
 };
 
 #endif

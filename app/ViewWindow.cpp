@@ -46,10 +46,12 @@ const float s_zoomStep = 1.2f;
 const float s_minZoom = 0.125f;
 const float s_maxZoom = 16.0f;
 const float s_keyTurn = 0.0872665f;
-// Sets from this size on are turned and projected by a helper thread while
-// the frame is drawn. Below it the work takes less than a helper costs to
-// start.
-const uint32 s_helperThreshold = 200000;
+// Sets from this size on are turned and projected on the window's threads
+// at once; below it the work takes less than waking them.
+const uint32 s_partsFrom = 65536;
+// Points turned and projected in one go: the turned ones are projected
+// while they are still in the cache.
+const uint32 s_turnChunk = 8192;
 
 } // namespace
 
@@ -205,7 +207,9 @@ ViewWindow::ViewWindow(BRect frame)
       fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
       fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
       fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
-      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fSpare(nullptr),
+      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fCurrentSerial(0), fTransformedSerial(0),
+      fSpare(nullptr), fSpareSerial(0), fSparePositions(nullptr),
+      fSparePositionsCount(0), fPool(nullptr),
       fChangeSemaphore(-1), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
@@ -232,6 +236,9 @@ ViewWindow::ViewWindow(BRect frame)
 	fRecord.radius = s_startRadius;
 	fTurningRadius = float(s_startRadius);
 	fLastTime = system_time();
+
+	fPool = new FramePool(FramePool::DefaultParts());
+	fRecord.workers = fPool;
 
 	fChangeSemaphore = create_sem(1, "Change Semaphore");
 	fDrawingThread = spawn_thread(
@@ -263,7 +270,11 @@ ViewWindow::~ViewWindow()
 	delete[] fRecord.clipList;
 	delete fRecord.transformed;
 	delete fSpare;
+	delete[] fSparePositions;
 	delete fBitmap;
+	// After the drawing thread, the last to use them.
+	fRecord.workers = nullptr;
+	delete fPool;
 	delete fCurrent;
 	delete fSavePanel;
 	delete_sem(fChangeSemaphore);
@@ -437,6 +448,7 @@ void ViewWindow::NewPoints(VTPoints* points)
 		BAutolock lock(fPointsLock);
 		previous = fCurrent;
 		fCurrent = points;
+		fCurrentSerial++;
 	}
 	delete previous;
 
@@ -459,10 +471,9 @@ bool ViewWindow::_DrawFrame()
 
 	bool bufferLocked = true;
 	if (fConnected) {
-		// 6, begun: the angles advance and the set is copied for the next
-		// frame, which a helper thread turns and projects (for a large set)
-		// while this frame is drawn and copied. The two touch different
-		// arrays, so the pixels are those of doing it afterwards, sooner.
+		// 6, begun: the angles advance and the set is turned and projected
+		// for the next frame. It touches other arrays than the drawing, so
+		// the pixels are those of doing it afterwards.
 		NextFrame next;
 		_StartNextFrame(next);
 		// 4.
@@ -477,7 +488,7 @@ bool ViewWindow::_DrawFrame()
 			Unlock();
 		}
 		// 6, ended; also when the frame is abandoned, so that the window
-		// frees what the helper made.
+		// keeps or frees what was made for it.
 		_FinishNextFrame(next);
 		if (!locked)
 			return false;
@@ -559,7 +570,10 @@ void ViewWindow::_Rasterize()
 	    = fBitmap != nullptr && fBitmap->IsValid() ? fBitmap->ColorSpace()
 	                                               : B_NO_COLOR_SPACE;
 	BAutolock lock(fPointsLock);
-	if (format != B_NO_COLOR_SPACE)
+	// A frame on the workers writes every pixel that can hold a dot.
+	const bool onWorkers = (format == B_RGB32 || format == B_RGBA32)
+	                       && fRecord.DrawsOnWorkers();
+	if (format != B_NO_COLOR_SPACE && !onWorkers)
 		_ClearIfCheaper();
 	fRecord.shading = 0.75f;
 	switch (format) {
@@ -607,84 +621,89 @@ void ViewWindow::_ClearIfCheaper()
 
 void ViewWindow::_StartNextFrame(NextFrame& next)
 {
-	{
-		BAutolock lock(fPointsLock);
-		if (fCurrent == nullptr)
-			return;
-		// 3.
-		const bigtime_t now = _Now();
-		const float dt = float(now - fLastTime) / 2000000.0f;
-		fAngleX += dt * fSpeedX;
-		fAngleY += dt * fSpeedY;
-		// Whatever came before, the cloud must show again.
-		if (!std::isfinite(fAngleX) || !std::isfinite(fAngleY)) {
-			fAngleX = fAngleY = 0.0f;
-			fSpeedX = fSpeedY = 0.0f;
-		}
-		fLastTime = now;
-		// 4.
-		next.matrix = _ViewMatrix(fRecord.radius);
-		// 5, the copy: NewPoints() frees the set it replaces, so the set is
-		// read only under the lock. The copy goes into the set the frame
-		// before last was drawn from when it has the same size: the same
-		// memory frame after frame, never fresh pages to fault in.
-		if (fSpare != nullptr && fSpare->SetCoordinates(*fCurrent)
-		    && fSpare->SetColor(*fCurrent)) {
-			next.transformed = fSpare;
-			fSpare = nullptr;
-		} else {
-			next.transformed = new VTPoints(*fCurrent);
-		}
+	// NewPoints() frees the set it replaces, so the set is read only under
+	// the lock, which is held until it is turned: no copy of it is needed.
+	BAutolock lock(fPointsLock);
+	if (fCurrent == nullptr)
+		return;
+	// 3.
+	const bigtime_t now = _Now();
+	const float dt = float(now - fLastTime) / 2000000.0f;
+	fAngleX += dt * fSpeedX;
+	fAngleY += dt * fSpeedY;
+	// Whatever came before, the cloud must show again.
+	if (!std::isfinite(fAngleX) || !std::isfinite(fAngleY)) {
+		fAngleX = fAngleY = 0.0f;
+		fSpeedX = fSpeedY = 0.0f;
 	}
-	const uint32 count = next.transformed->CountPoints();
-	next.positions = count == 0 ? nullptr : new (std::nothrow) BPoint[count];
+	fLastTime = now;
+	// 4.
+	const VTMatrix matrix = _ViewMatrix(fRecord.radius);
+	// 5. The turned set goes into the set the frame before last was drawn
+	// from when it has the same size, and the positions into that frame's
+	// array: the same memory frame after frame, never fresh pages to fault
+	// in. Its colours are copied only when the set shown has changed.
+	const uint32 count = fCurrent->CountPoints();
+	if (fSpare != nullptr && fSpare->CountPoints() == count
+	    && (fSpareSerial == fCurrentSerial || fSpare->SetColor(*fCurrent))) {
+		next.transformed = fSpare;
+		fSpare = nullptr;
+	} else {
+		next.transformed = new VTPoints(*fCurrent);
+	}
+	next.serial = fCurrentSerial;
+	if (fSparePositions != nullptr && fSparePositionsCount == count) {
+		next.positions = fSparePositions;
+		fSparePositions = nullptr;
+	} else if (count > 0) {
+		next.positions = new (std::nothrow) BPoint[count];
+	}
 	next.count = next.positions != nullptr ? count : 0;
-	next.helper = count < s_helperThreshold
-	                  ? -1
-	                  : spawn_thread(_ProjectionThread, "projection thread",
-	                        B_NORMAL_PRIORITY, &next);
-	if (next.helper < 0 || resume_thread(next.helper) != B_OK) {
-		// Without a helper (and a helper that cannot start never runs)
-		// the drawing thread does the work at once.
-		next.helper = -1;
-		_Project(next);
-	}
+
+	// 5. and 6., by parts of whole chunks on the window's threads.
+	VTPoints* turned = next.transformed;
+	BPoint* positions = next.positions;
+	const VTPoints& source = *fCurrent;
+	const uint64 chunks = (uint64(count) + s_turnChunk - 1) / s_turnChunk;
+	auto turn = [&](size_t part, size_t parts) {
+		const uint64 end = std::min<uint64>(
+		    count, chunks * (part + 1) / parts * s_turnChunk);
+		for (uint64 at = chunks * part / parts * s_turnChunk; at < end;
+		     at += s_turnChunk) {
+			const uint32 n = uint32(std::min<uint64>(s_turnChunk, end - at));
+			turned->TransformPart(source, matrix, uint32(at), n);
+			if (positions != nullptr)
+				turned->ProjectPart(g_ViewEyeDistance, positions, uint32(at), n);
+		}
+	};
+	if (count < s_partsFrom || fPool == nullptr)
+		turn(0, 1);
+	else
+		fPool->Run([&](size_t part) { turn(part, fPool->Count()); });
 }
 
 void ViewWindow::_FinishNextFrame(NextFrame& next)
 {
 	if (next.transformed == nullptr)
 		return;
-	if (next.helper >= 0) {
-		status_t ignored;
-		wait_for_thread(next.helper, &ignored);
-	}
 	BAutolock lock(fPointsLock);
 	// 1. The flags that the rasterizer has just written describe exactly
-	// the positions it has just drawn.
-	delete[] fRecord.drawnPositions;
+	// the positions it has just drawn. The positions drawn until now are
+	// kept for the frame after next.
+	delete[] fSparePositions;
+	fSparePositions = fRecord.drawnPositions;
+	fSparePositionsCount = fRecord.drawnCount;
 	fRecord.drawnPositions = fRecord.nextPositions;
 	fRecord.drawnCount = fRecord.nextCount;
-	// 2. The set drawn from until now is kept for the next copy.
+	// 2. The set drawn from until now is kept for the next one.
 	delete fSpare;
 	fSpare = fRecord.transformed;
+	fSpareSerial = fTransformedSerial;
 	// 5. and 6.
 	fRecord.transformed = next.transformed;
+	fTransformedSerial = next.serial;
 	fRecord.nextPositions = next.positions;
 	fRecord.nextCount = next.count;
-}
-
-int32 ViewWindow::_ProjectionThread(void* data)
-{
-	_Project(*static_cast<NextFrame*>(data));
-	return 0;
-}
-
-void ViewWindow::_Project(NextFrame& next)
-{
-	next.transformed->Transform(next.matrix);
-	if (next.positions != nullptr)
-		next.transformed->Project(g_ViewEyeDistance, next.positions);
 }
 
 bool ViewWindow::_LockForDrawing()

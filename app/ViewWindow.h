@@ -9,8 +9,9 @@
 //     and draws this frame's into the bitmap (Draw3D), copies the bitmap
 //     into the picture, and turns, scales and projects the set for the
 //     next frame, so the picture always lags one frame behind the angles
-//     (a helper thread of the frame does the turning and projecting while
-//     the frame is drawn);
+//     (large frames are drawn, turned and projected by parts on the
+//     window's own threads, started with it and stopped after the drawing
+//     thread);
 //   - the display server's thread, which calls DirectConnected() when the
 //     window may start drawing, changed, or must stop;
 //   - the caller of NewPoints() (the main window's thread).
@@ -31,6 +32,7 @@
 #define _VIEW_WINDOW_H
 
 #include "Draw3D.h"
+#include "FramePool.h"
 #include "VTPicture.h"
 
 #include <DirectWindow.h>
@@ -154,20 +156,16 @@ private:
 	// last frame's dots one by one, where that is less work.
 	void _ClearIfCheaper();
 	// Step 6, in two halves around the drawing: the angles advance and the
-	// current set is copied, then a helper thread turns, scales and
-	// projects the copy while the frame is drawn; the second half waits
-	// for the helper and swaps the result in for the next frame.
+	// current set is turned, scaled and projected for the next frame; the
+	// second half swaps the result in.
 	struct NextFrame {
 		VTPoints* transformed = nullptr;
+		uint64 serial = 0; // of the set its colours are from
 		BPoint* positions = nullptr;
 		uint32 count = 0;
-		VTMatrix matrix;
-		thread_id helper = -1;
 	};
 	void _StartNextFrame(NextFrame& next);
 	void _FinishNextFrame(NextFrame& next);
-	static int32 _ProjectionThread(void* data);
-	static void _Project(NextFrame& next);
 	// Locks the window in slices, re-checking the quit flag after each
 	// one; false once the flag is set (or the window is gone).
 	bool _LockForDrawing();
@@ -219,9 +217,20 @@ private:
 	BStringView* fStatus;
 	BFilePanel* fSavePanel;
 	BMessenger fExporter;
-	// The transformed set of the frame before last, whose memory the next
-	// copy takes; the drawing thread's alone, under the points lock.
+	// Counts the sets NewPoints() took; under the points lock.
+	uint64 fCurrentSerial;
+	// Of the set the record's transformed set has its colours from.
+	uint64 fTransformedSerial;
+	// The transformed set and the positions of the frame before last, whose
+	// memory the next frame takes; the drawing thread's alone, under the
+	// points lock.
 	VTPoints* fSpare;
+	uint64 fSpareSerial;
+	BPoint* fSparePositions;
+	uint32 fSparePositionsCount;
+	// The threads that draw large frames with the drawing thread; made
+	// before it starts, deleted after it ended.
+	FramePool* fPool;
 	sem_id fChangeSemaphore;
 
 	// Negative for the system clock; otherwise the time _Now() gives.

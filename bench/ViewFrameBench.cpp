@@ -1,20 +1,22 @@
 // Speed of one frame of the 3D window's drawing thread, everything but its
 // 16 ms pause, for a cloud of 100,000, 1,000,000 and 10,000,000 points in a
-// 1024 x 768 picture, with the program's own allocator settings, at the fitted size, zoomed out and in, and with the view's
-// menu open. The frame's budget is the pause itself: at 1,000,000 points
-// the work should stay under 16 ms.
+// 1024 x 768 picture, with the program's own allocator settings: at the
+// fitted size, zoomed out and in, with the view's menu open, and on 1, 2,
+// 4 and all of the window's threads. With four threads a 1,000,000-point
+// frame should take under 4 ms and a 10,000,000-point one under 33 ms.
 //
 // The frame measured is the window's own: the benchmark holds the buffer
 // lock, so the window's drawing thread waits at the start of its next
 // frame, and runs that frame's code itself, over and over. It erases the
 // last frame's dots and draws this frame's into the off-screen bitmap,
 // copies the bitmap into the shown window, and turns, scales and projects
-// the set for the next frame (on a helper thread for large sets). The
+// the set for the next frame (large sets on the window's threads). The
 // window lives on the off-screen display ("offscreen" Qt platform, unless
 // QT_QPA_PLATFORM names another).
 //
 // The parts have benchmarks of their own: Draw3DBenchmarks for the
 // rasterizer, VTLBenchmarks for the copy, turn and projection.
+#include <FramePool.h>
 #include <ViewWindow.h>
 
 #include <Autolock.h>
@@ -141,6 +143,20 @@ BENCHMARK(BM_ViewFrameZoomed)
     ->Arg(25)
     ->Arg(50)
     ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frame on 1, 2, 4 and all of the window's threads (0: one a core, at
+// most sixteen, as the window starts them).
+void BM_ViewFrameThreads(benchmark::State& state)
+{
+	FramePool::SetDefaultParts(size_t(state.range(1)));
+	MeasureFrames(state, unsigned(state.range(0)), 100.0f, false);
+	FramePool::SetDefaultParts(0);
+}
+BENCHMARK(BM_ViewFrameThreads)
+    ->ArgNames({"points", "threads"})
+    ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2, 4, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -11,8 +11,9 @@
 // mn_npoints, mn_coords and mn_colors (and "class"), and is rebuilt from
 // one by VTPoints(BMessage*) or Instantiate().
 //
-// Transform and Project are called once per drawn frame on the whole set:
-// they work in place or into the caller's array and allocate nothing.
+// Transform and Project are called once per drawn frame on the whole set
+// (or on its parts at once): they work in place or into the caller's array
+// and allocate nothing.
 #ifndef _VT_POINTS_H
 #define _VT_POINTS_H
 
@@ -63,6 +64,17 @@ public:
 	// array needs room for CountPoints() points; an empty set writes nothing
 	// and returns null.
 	BPoint* Project(float distance, BPoint* positions) const;
+	// Parts of the two above, for a frame split over several threads:
+	// points first .. first + count - 1 of `source`, which holds as many
+	// points as this set, turned into the same points of this set; and
+	// the same points projected into the same entries of `positions`. The
+	// bits are those of copying the set and calling Transform() and
+	// Project() on the whole. A part beyond the end, or sets of different
+	// sizes, change nothing (false, null).
+	bool TransformPart(const VTPoints& source, const VTMatrix& matrix,
+	    unsigned int first, unsigned int count);
+	BPoint* ProjectPart(float distance, BPoint* positions, unsigned int first,
+	    unsigned int count) const;
 
 	bool SetCoordinates(
 	    const VTVector& x, const VTVector& y, const VTVector& z);

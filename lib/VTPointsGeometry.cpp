@@ -12,17 +12,20 @@ namespace {
 
 // Each coordinate starts from the translation and adds the products of the
 // old x, y and z in that order.
-VT_CLONES void TransformCoords(float* coords, size_t count, const float* m)
+// `to` may be `from`: each point is read whole before it is written.
+VT_CLONES void TransformCoords(
+    const float* from, float* to, size_t count, const float* m)
 {
 	const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4];
 	const float m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8], m9 = m[9];
 	const float m10 = m[10], m11 = m[11];
 	for (size_t i = 0; i < count; i++) {
-		float* p = coords + 3 * i;
+		const float* p = from + 3 * i;
 		const float x = p[0], y = p[1], z = p[2];
-		p[0] = m9 + x * m0 + y * m3 + z * m6;
-		p[1] = m10 + x * m1 + y * m4 + z * m7;
-		p[2] = m11 + x * m2 + y * m5 + z * m8;
+		float* q = to + 3 * i;
+		q[0] = m9 + x * m0 + y * m3 + z * m6;
+		q[1] = m10 + x * m1 + y * m4 + z * m7;
+		q[2] = m11 + x * m2 + y * m5 + z * m8;
 	}
 }
 
@@ -48,8 +51,20 @@ VTPoints VTPoints::operator*(const VTMatrix& matrix) const
 
 VTPoints& VTPoints::Transform(const VTMatrix& matrix)
 {
-	TransformCoords(fCoords, fCount, matrix.Elements());
+	TransformCoords(fCoords, fCoords, fCount, matrix.Elements());
 	return *this;
+}
+
+bool VTPoints::TransformPart(const VTPoints& source, const VTMatrix& matrix,
+    unsigned int first, unsigned int count)
+{
+	if (source.fCount != fCount || first > fCount || count > fCount - first)
+		return false;
+	if (count > 0) {
+		TransformCoords(source.fCoords + 3 * size_t(first),
+		    fCoords + 3 * size_t(first), count, matrix.Elements());
+	}
+	return true;
 }
 
 BPoint* VTPoints::Project(float distance, BPoint* positions) const
@@ -57,5 +72,15 @@ BPoint* VTPoints::Project(float distance, BPoint* positions) const
 	if (fCount == 0 || positions == nullptr)
 		return nullptr;
 	ProjectCoords(fCoords, fCount, distance, positions);
+	return positions;
+}
+
+BPoint* VTPoints::ProjectPart(float distance, BPoint* positions,
+    unsigned int first, unsigned int count) const
+{
+	if (positions == nullptr || first > fCount || count > fCount - first)
+		return nullptr;
+	ProjectCoords(fCoords + 3 * size_t(first), count, distance,
+	    positions + first);
 	return positions;
 }

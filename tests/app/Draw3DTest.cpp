@@ -1,4 +1,5 @@
 #include <Draw3D.h>
+#include <FramePool.h>
 
 #include <VTPoints.h>
 
@@ -604,4 +605,106 @@ TEST(Draw3D, BatchedAndPlainPassesAgree)
 	    runs[0].record.drawnFlags, runs[0].record.drawnFlags + 999, 1);
 	EXPECT_GT(drawn, 500);
 	EXPECT_LT(drawn, 999);
+}
+
+// Frames large enough for the workers, with dots across the picture's
+// edges and on top of each other, drawn with 1, 2, 5 and 8 parts into a
+// picture of `columns` x `rows`: the same pixels and flags every time,
+// frame after frame, through changes of size, a frame small enough for one
+// thread, and a set that holds fewer points than there are positions.
+void ExpectWorkersDrawAsOneThread(int32 columns, int32 rows)
+{
+	const float half = float(columns / 2);
+	std::mt19937 random(11);
+	std::uniform_real_distribution<float> across(-half - 4.0f, half + 4.0f);
+	std::uniform_real_distribution<float> depth(-250.0f, 250.0f);
+	// Near and on the edges, and what is no position at all.
+	const float specials[] = {std::nanf(""), INFINITY, -INFINITY, 3e9f, half,
+	    half - 0.5f, -half - 1.0f, half - 26.0f, 26.0f - half, 0.5f};
+	struct Frame {
+		uint32 count; // positions
+		uint32 held;  // points of the set
+		std::vector<BPoint> positions;
+		std::unique_ptr<VTPoints> set;
+	};
+	Frame frames[] = {{250007, 250007, {}, {}}, {250007, 250007, {}, {}},
+	    {260001, 260001, {}, {}}, {150001, 150001, {}, {}},
+	    {250007, 250007, {}, {}}, {250007, 230000, {}, {}}};
+	for (Frame& frame : frames) {
+		std::vector<float> coords;
+		std::vector<rgb_color> colors;
+		for (uint32 i = 0; i < frame.count; i++) {
+			BPoint p(across(random), 0.75f * across(random));
+			if (i % 101 == 0)
+				p.x = specials[(i / 101) % std::size(specials)];
+			if (i % 103 == 0)
+				p.y = 0.75f * specials[(i / 103) % std::size(specials)];
+			frame.positions.push_back(p);
+			coords.insert(coords.end(), {0.0f, 0.0f, depth(random)});
+			const uint32 c = uint32(random());
+			colors.push_back(make_color(uint8(c), uint8(c >> 8), uint8(c >> 16)));
+		}
+		frame.set = std::make_unique<VTPoints>(
+		    frame.held, coords.data(), colors.data());
+	}
+
+	struct Run {
+		std::unique_ptr<FramePool> pool;
+		std::vector<uint32> pixels;
+		clipping_rect clip;
+		Draw3D record;
+		~Run() { delete[] record.drawnFlags; }
+	};
+	const size_t parts[] = {1, 2, 5, 8};
+	Run runs[std::size(parts)];
+	for (size_t n = 0; n < std::size(parts); n++) {
+		Run& run = runs[n];
+		if (parts[n] > 1)
+			run.pool.reset(new FramePool(parts[n]));
+		run.record.workers = run.pool.get();
+		run.pixels.assign(size_t(columns + 5) * (rows + 1), 0);
+		run.clip = {0, 0, columns - 1, rows - 1};
+		run.record.clipList = &run.clip;
+		run.record.clipCount = 1;
+		run.record.bits = run.pixels.data();
+		run.record.bytesPerRow = (columns + 5) * 4;
+		run.record.centerX = columns / 2;
+		run.record.centerY = rows / 2;
+		run.record.radius = 100;
+	}
+	for (size_t f = 0; f < std::size(frames); f++) {
+		SCOPED_TRACE(f);
+		Frame& frame = frames[f];
+		for (Run& run : runs) {
+			run.record.nextPositions = frame.positions.data();
+			run.record.nextCount = frame.count;
+			run.record.transformed = frame.set.get();
+			run.record.shading = 0.75f;
+			EXPECT_EQ(run.record.DrawsOnWorkers(),
+			    run.pool != nullptr && frame.count > 200000);
+			run.record.DoDrawVantrel329();
+			run.record.drawnPositions = run.record.nextPositions;
+			run.record.drawnCount = run.record.nextCount;
+		}
+		for (size_t n = 1; n < std::size(parts); n++) {
+			SCOPED_TRACE(parts[n]);
+			ASSERT_TRUE(runs[0].pixels == runs[n].pixels);
+			ASSERT_TRUE(std::equal(runs[0].record.drawnFlags,
+			    runs[0].record.drawnFlags + frame.count,
+			    runs[n].record.drawnFlags));
+			EXPECT_EQ(runs[n].record.shading, runs[0].record.shading);
+		}
+		const int32 drawn = std::count(runs[0].record.drawnFlags,
+		    runs[0].record.drawnFlags + frame.count, 1);
+		EXPECT_GT(drawn, int32(frame.held / 2));
+		EXPECT_LT(drawn, int32(frame.held));
+	}
+}
+
+TEST(Draw3D, WorkersDrawThePicturesOfOneThread)
+{
+	// Dots so dense that every part clears its picture, and so sparse
+	// that the parts erase their last dots one by one.
+	ExpectWorkersDrawAsOneThread(203, 151);
+	ExpectWorkersDrawAsOneThread(1503, 1001);
 }

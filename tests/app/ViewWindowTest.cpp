@@ -374,8 +374,8 @@ TEST_F(ViewWindowTest, ShowsANewSetFromTheSecondFrameOn)
 
 // Each frame shows only its own dots: those of the frame before are erased
 // one by one, or, when that would take more writes than the picture has
-// pixels, by clearing the whole bitmap. Sets this large are also turned
-// and projected by a helper thread.
+// pixels, by clearing the whole bitmap. Sets this large are also turned,
+// projected and drawn on the window's threads.
 TEST_F(ViewWindowTest, EachFrameLeavesNoDotsOfTheFrameBefore)
 {
 	struct Case {
@@ -750,9 +750,10 @@ TEST_F(ViewWindowTest, QuitsWhileTheThreadDraws)
 {
 	for (int round = 0; round < 3; round++) {
 		SCOPED_TRACE(round);
+		// Sets large enough to be drawn on the window's threads.
 		ViewWindowTester tester = Open();
-		fWindow->NewPoints(RandomCloud(200000));
-		fWindow->NewPoints(RandomCloud(200000));
+		fWindow->NewPoints(RandomCloud(300000));
+		fWindow->NewPoints(RandomCloud(300000));
 		ASSERT_TRUE(vttest::Eventually([&] { return tester.DrawnCount() > 0; }));
 		// Mouse events keep the window's lock busy as well.
 		ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(20, 20)), B_OK);

@@ -221,6 +221,48 @@ TEST(VTPoints, TransformMatchesThePointRuleOnALargeSet)
 	EXPECT_EQ(moved.Colors()[7], set.Colors()[7]);
 }
 
+TEST(VTPoints, PartsTurnAndProjectAsTheWholeSetDoes)
+{
+	const unsigned int count = 1003;
+	VTVector index = VTVector::GradientExc(0, count, count);
+	VTPoints set(index * 0.37f, index * -1.3f, index - 500.0f, index / count,
+	    index / count, index / count);
+	VTMatrix m = VTMatrix::RotateY(0.4f) * VTMatrix::RotateX(1.1f)
+	             * VTMatrix::Scale(0.75f) * VTMatrix::Translate(3, -2, 1);
+	VTPoints whole(set);
+	whole.Transform(m);
+	std::vector<BPoint> expected(count);
+	whole.Project(-1000, expected.data());
+
+	// Odd parts, in no particular order, into a set of other coordinates.
+	VTPoints parts(whole * VTMatrix::Scale(3));
+	std::vector<BPoint> positions(count);
+	const unsigned int cuts[][2] = {{500, 503}, {0, 1}, {1, 499}, {499, 1},
+	    {1003, 0}, {0, 0}};
+	for (const auto& cut : cuts) {
+		EXPECT_TRUE(parts.TransformPart(set, m, cut[0], cut[1]));
+		EXPECT_EQ(parts.ProjectPart(-1000, positions.data(), cut[0], cut[1]),
+		    positions.data());
+	}
+	EXPECT_EQ(PointsOf(parts), PointsOf(whole));
+	for (unsigned int i = 0; i < count; i++) {
+		ASSERT_EQ(positions[i].x, expected[i].x) << i;
+		ASSERT_EQ(positions[i].y, expected[i].y) << i;
+	}
+
+	// Parts that do not fit, and sets of other sizes, change nothing.
+	const Points before = PointsOf(parts);
+	BPoint sentinel(7, 7);
+	EXPECT_FALSE(parts.TransformPart(set, VTMatrix::Scale(2), 1000, 4));
+	EXPECT_FALSE(parts.TransformPart(set, VTMatrix::Scale(2), 1004, 0));
+	EXPECT_FALSE(parts.TransformPart(
+	    MakePoints({{1, 1, 1, s_red}}), VTMatrix::Scale(2), 0, 1));
+	EXPECT_EQ(PointsOf(parts), before);
+	EXPECT_EQ(parts.ProjectPart(-1000, &sentinel, 1003, 1), nullptr);
+	EXPECT_EQ(parts.ProjectPart(-1000, nullptr, 0, 1), nullptr);
+	EXPECT_EQ(sentinel, BPoint(7, 7));
+}
+
 TEST(VTPoints, TransformOfAnEmptySetStaysEmpty)
 {
 	VTPoints empty;
