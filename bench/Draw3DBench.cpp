@@ -12,6 +12,7 @@
 //     as many other points; its floor writes zero into the nine pixels of
 //     each dot whose flag is set before splatting.
 #include <Draw3D.h>
+#include <FramePool.h>
 
 #include <VTMatrix.h>
 #include <VTPoints.h>
@@ -151,6 +152,42 @@ void BM_Draw329SteadyFrame(benchmark::State& state)
 	ReportPerPoint(state);
 }
 BENCHMARK(BM_Draw329SteadyFrame)->Unit(benchmark::kMillisecond);
+
+// The steady frame on the 3D window's threads: 1 (none lent), 2, 4, 8 and
+// 15 parts, each drawing into a picture of its own, combined at the end.
+void BM_Draw329SteadyFrameOnWorkers(benchmark::State& state)
+{
+	Scene& scene = TheScene();
+	std::unique_ptr<FramePool> pool;
+	if (state.range(0) > 1)
+		pool.reset(new FramePool(size_t(state.range(0))));
+	Draw3D record;
+	SetUpRecord(record, scene);
+	record.workers = pool.get();
+	Next(record, scene.second);
+	record.DoDrawVantrel329();
+	Projected* frames[2] = {&scene.first, &scene.second};
+	int drawn = 1;
+	for (auto _ : state) {
+		record.drawnPositions = frames[drawn]->positions.data();
+		record.drawnCount = s_count;
+		drawn ^= 1;
+		Next(record, *frames[drawn]);
+		record.DoDrawVantrel329();
+		benchmark::ClobberMemory();
+	}
+	delete[] record.drawnFlags;
+	ReportPerPoint(state);
+}
+BENCHMARK(BM_Draw329SteadyFrameOnWorkers)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The nine pixels of the dot at a position, in the rasterizer's
 // addressing, for a position known to lie inside the buffer.
