@@ -71,7 +71,11 @@ size_t FramePool::DefaultParts()
 	const size_t parts = s_defaultParts;
 	if (parts > 0)
 		return parts;
-	return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+	// One core stays for the window threads: a slider move morphs the sets
+	// while frames are drawn, and would otherwise wait for the frame's
+	// threads to give it a core.
+	const size_t cores = std::thread::hardware_concurrency();
+	return std::clamp<size_t>(cores > 2 ? cores - 1 : cores, 1, 16);
 }
 
 void FramePool::SetDefaultParts(size_t parts)

@@ -24,8 +24,8 @@ public:
 	size_t Count() const override { return fParts; }
 	void Run(const std::function<void(size_t part)>& work) override;
 
-	// One part a core, at most sixteen, unless SetDefaultParts() said
-	// otherwise.
+	// One part a core but one (beyond two cores), at most sixteen, unless
+	// SetDefaultParts() said otherwise.
 	static size_t DefaultParts();
 	// The parts of pools made from now on; 0 for one a core. Benchmarks
 	// compare frames on 1, 2, 4 and more cores with it.

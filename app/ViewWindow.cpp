@@ -210,7 +210,7 @@ ViewWindow::ViewWindow(BRect frame)
       fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fCurrentSerial(0), fTransformedSerial(0),
       fSpare(nullptr), fSpareSerial(0), fSparePositions(nullptr),
       fSparePositionsCount(0), fPool(nullptr),
-      fChangeSemaphore(-1), fFixedTime(-1)
+      fChangeSemaphore(-1), fFramesShown(0), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
 	// limits also hold for a remembered frame.
@@ -483,8 +483,10 @@ bool ViewWindow::_DrawFrame()
 		bufferLocked = false;
 		const bool locked = _LockForDrawing();
 		if (locked) {
-			if (fBitmap != nullptr && fBitmap->IsValid())
+			if (fBitmap != nullptr && fBitmap->IsValid()) {
 				fView->DrawBitmap(fBitmap, fBitmap->Bounds(), fView->Bounds());
+				fFramesShown.fetch_add(1, std::memory_order_relaxed);
+			}
 			Unlock();
 		}
 		// 6, ended; also when the frame is abandoned, so that the window

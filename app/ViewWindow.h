@@ -232,6 +232,8 @@ private:
 	// before it starts, deleted after it ended.
 	FramePool* fPool;
 	sem_id fChangeSemaphore;
+	// Frames copied into the picture so far, for telling the frame rate.
+	std::atomic<uint64> fFramesShown;
 
 	// Negative for the system clock; otherwise the time _Now() gives.
 	std::atomic<bigtime_t> fFixedTime;

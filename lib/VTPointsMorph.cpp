@@ -4,7 +4,8 @@
 // point of the smaller set that bounces: forward from its first point to
 // its last, backward to its first, and so on, each end used twice in a row
 // at a turn. The output is built run by run, forward and backward runs in
-// turn, so that pairing costs no index arithmetic per point.
+// turn, so that pairing costs no index arithmetic per point. Large morphs
+// are built in ranges on several threads.
 //
 // Coordinates and colour bytes are blended in double precision. For most
 // factors in 0 ... 1 that arithmetic is exact, and the colour bytes are
@@ -23,6 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // The hand-written version is left out of ThreadSanitizer builds, which
 // keep a single version of every loop, and out of builds that define
@@ -413,27 +417,59 @@ struct Weighted {
 	double weight;
 };
 
-// Fills the output, one point per point of the larger set, run by run.
-void BlendPaired(
-    float* outCoords, rgb_color* outColors, Weighted large, Weighted small)
+// Fills output points lo to hi - 1, run by run: point i lies in run
+// i / m, forward in even runs, backward in odd ones.
+void BlendRange(float* outCoords, rgb_color* outColors, Weighted large,
+    Weighted small, const Blend& blend, size_t lo, size_t hi)
 {
 	static const RunFunctions s_chosen = ChooseRunFunctions();
-	const Blend blend = MakeBlend(large.weight, small.weight);
-
-	const size_t n = large.set.CountPoints();
 	const size_t m = small.set.CountPoints();
 	const float* lastCoords = small.set.Coords() + 3 * (m - 1);
 	const rgb_color* lastColor = small.set.Colors() + (m - 1);
-	bool forward = true;
-	for (size_t i = 0; i < n; forward = !forward) {
-		const size_t count = std::min(m, n - i);
-		const Run run{outCoords + 3 * i, outColors + i,
+	for (size_t i = lo; i < hi;) {
+		const size_t run = i / m;
+		const size_t into = i - run * m;
+		const size_t count = std::min(m - into, hi - i);
+		const bool forward = run % 2 == 0;
+		const Run part{outCoords + 3 * i, outColors + i,
 		    large.set.Coords() + 3 * i, large.set.Colors() + i,
-		    forward ? small.set.Coords() : lastCoords,
-		    forward ? small.set.Colors() : lastColor, count};
-		(forward ? s_chosen.forward : s_chosen.backward)(run, blend);
+		    forward ? small.set.Coords() + 3 * into : lastCoords - 3 * into,
+		    forward ? small.set.Colors() + into : lastColor - into, count};
+		(forward ? s_chosen.forward : s_chosen.backward)(part, blend);
 		i += count;
 	}
+}
+
+// Points blended by one thread at least: below, a thread costs more than
+// it saves. Large morphs write fresh memory, and the kernel clears its
+// pages as fast as the threads touch them.
+const size_t s_pointsPerThread = size_t(1) << 20;
+
+// Fills the output, one point per point of the larger set, in ranges on up
+// to eight threads; each point's blend is the same in any range.
+void BlendPaired(
+    float* outCoords, rgb_color* outColors, Weighted large, Weighted small)
+{
+	const Blend blend = MakeBlend(large.weight, small.weight);
+	const size_t n = large.set.CountPoints();
+	const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+	const size_t parts = std::min<size_t>(std::min<size_t>(cores, 8),
+	    std::max<size_t>(1, n / s_pointsPerThread));
+	auto range = [&](size_t part) {
+		BlendRange(outCoords, outColors, large, small, blend,
+		    n / parts * part, part + 1 == parts ? n : n / parts * (part + 1));
+	};
+	std::vector<std::thread> threads;
+	for (size_t part = 1; part < parts; part++) {
+		try {
+			threads.emplace_back(range, part);
+		} catch (const std::system_error&) {
+			range(part);
+		}
+	}
+	range(0);
+	for (std::thread& thread : threads)
+		thread.join();
 }
 
 } // namespace

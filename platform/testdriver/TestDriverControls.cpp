@@ -130,6 +130,41 @@ status_t HoldSlider(BSlider* slider, bool hold)
 	});
 }
 
+SliderHand::SliderHand(BSlider* slider) : fPeer(nullptr)
+{
+	DisplayServer* server = DisplayServer::Get();
+	if (slider == nullptr || server == nullptr || !slider->LockLooper())
+		return;
+	auto* peer = dynamic_cast<SliderPeer*>(ControlsDriverAccess::PeerOf(slider));
+	bool held = false;
+	if (peer != nullptr)
+		server->Call([peer, &held] { held = peer->Hold(true); });
+	if (held)
+		fPeer = peer;
+	slider->UnlockLooper();
+}
+
+SliderHand::~SliderHand()
+{
+	if (fPeer == nullptr)
+		return;
+	auto* peer = static_cast<SliderPeer*>(fPeer);
+	DisplayServer::Get()->Post([peer] { peer->Hold(false); });
+}
+
+status_t SliderHand::InitCheck() const
+{
+	return fPeer != nullptr ? B_OK : B_BAD_VALUE;
+}
+
+void SliderHand::Move(int32 value)
+{
+	if (fPeer == nullptr)
+		return;
+	auto* peer = static_cast<SliderPeer*>(fPeer);
+	DisplayServer::Get()->Post([peer, value] { peer->Move(value); });
+}
+
 status_t TypeInto(BTextControl* control, const char* text, bool commit)
 {
 	std::string typed = text != nullptr ? text : "";

@@ -36,6 +36,25 @@ status_t DragSlider(BSlider* slider, const std::vector<int32>& values);
 // Takes hold of the thumb (`hold`) or lets it go, where it is, without
 // moving it. A disabled slider cannot be taken hold of.
 status_t HoldSlider(BSlider* slider, bool hold);
+// A hand on a slider's thumb, for moving it in time as a user does: it
+// takes hold of the thumb when made and lets go when deleted, and each
+// Move() goes to the widget without waiting for the slider's window, so a
+// busy window does not hold the hand back. The slider must outlive it.
+class SliderHand {
+public:
+	explicit SliderHand(BSlider* slider);
+	~SliderHand();
+	SliderHand(const SliderHand&) = delete;
+	SliderHand& operator=(const SliderHand&) = delete;
+
+	// B_BAD_VALUE when the slider could not be taken hold of.
+	status_t InitCheck() const;
+	void Move(int32 value);
+
+private:
+	void* fPeer;
+};
+
 // Types the text at the end of the field, key by key, then presses Enter
 // when `commit` is set. A disabled field takes nothing.
 status_t TypeInto(BTextControl* control, const char* text, bool commit);

@@ -1,7 +1,9 @@
 #include <VTTextObject.h>
 #include <VTTO_ConfigView.h>
+#include <VTObjectTrans.h>
 
 #include <Alert.h>
+#include <File.h>
 #include <Button.h>
 #include <Message.h>
 #include <GraphicsDefs.h>
@@ -25,6 +27,8 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -781,4 +785,40 @@ TEST(VTTextObject, SavingTellsWhyNothingWasWritten)
 	std::string expected;
 	ASSERT_EQ(WriteTextPointData(three, &expected), B_OK);
 	EXPECT_EQ(ReadFile(path), expected);
+}
+
+// A file cut short while its pieces are read at once is refused, or read
+// whole if the reading was done first: never a success with fewer bytes,
+// never a crash. The cut comes at several moments of the reading.
+TEST(VTTextObject, AFileCutShortWhileItIsReadIsRefusedOrReadWhole)
+{
+	const std::string path = std::filesystem::temp_directory_path()
+	                         / ("vtl-cut-" + std::to_string(getpid()));
+	std::string bytes(size_t(48) << 20, '\0');
+	for (size_t i = 0; i < bytes.size(); i++)
+		bytes[i] = char('a' + i % 23);
+	for (bigtime_t delay : {0, 300, 1000, 3000, 10000, 100000}) {
+		SCOPED_TRACE(delay);
+		{
+			std::ofstream out(path, std::ios::binary | std::ios::trunc);
+			out.write(bytes.data(), std::streamsize(bytes.size()));
+		}
+		BFile file(path.c_str(), B_READ_ONLY);
+		ASSERT_EQ(file.InitCheck(), B_OK);
+		std::thread cut([&] {
+			snooze(delay);
+			ASSERT_EQ(truncate(path.c_str(), 1 << 20), 0);
+		});
+		FileBytes data;
+		unsigned long size = 0;
+		const status_t status = ReadWholeFile(file, &data, &size);
+		cut.join();
+		if (status == B_OK) {
+			ASSERT_EQ(size, bytes.size());
+			EXPECT_EQ(std::memcmp(data.Data(), bytes.data(), size), 0);
+		} else {
+			EXPECT_EQ(status, B_IO_ERROR);
+		}
+	}
+	std::filesystem::remove(path);
 }

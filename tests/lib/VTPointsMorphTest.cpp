@@ -166,6 +166,42 @@ TEST(VTPointsMorph, LongSetsBlendPointByPointInDoublePrecision)
 	}
 }
 
+TEST(VTPointsMorph, LargeMorphsBuiltInRangesFollowTheSameRule)
+{
+	// Large enough to be built in ranges on several threads, whose edges
+	// fall inside a backward run, on the start of a run and inside a
+	// forward one.
+	const unsigned int n = 4200007;
+	const unsigned int m = 700001;
+	VTPoints a(VTVector::Random(-100, 100, n), VTVector::Random(-1, 1, n),
+	    VTVector::Random(0, 1e6f, n), VTVector::Random(0, 1, n),
+	    VTVector::Random(0, 1, n), VTVector::Random(0, 1, n));
+	VTPoints b(VTVector::Random(-100, 100, m), VTVector::Random(-1, 1, m),
+	    VTVector::Random(0, 1e6f, m), VTVector::Random(0, 1, m),
+	    VTVector::Random(0, 1, m), VTVector::Random(0, 1, m));
+	for (float t : {0.37f, -0.7f}) {
+		SCOPED_TRACE(t);
+		VTPoints morph = VTPoints::Morphing(b, a, t);
+		ASSERT_EQ(morph.CountPoints(), n);
+		for (unsigned int i = 0; i < n; i++) {
+			const unsigned int j = BounceIndex(i, m);
+			for (int c = 0; c < 3; c++) {
+				ASSERT_EQ(morph.Coords()[3 * i + c],
+				    Blended(b.Coords()[3 * j + c], a.Coords()[3 * i + c], t))
+				    << "point " << i << ", coordinate " << c;
+			}
+			const uint8* from = &b.Colors()[j].red;
+			const uint8* to = &a.Colors()[i].red;
+			const uint8* result = &morph.Colors()[i].red;
+			for (int c = 0; c < 3; c++) {
+				ASSERT_EQ(result[c], BlendedByte(from[c], to[c], t))
+				    << "point " << i << ", component " << c;
+			}
+			ASSERT_EQ(result[3], 255) << "point " << i;
+		}
+	}
+}
+
 TEST(VTPointsMorph, ColoursBlendAndClampOutsideTheRange)
 {
 	struct Case {

@@ -217,6 +217,15 @@ bool SliderPeer::Hold(bool hold)
 	return true;
 }
 
+bool SliderPeer::Move(int32 value)
+{
+	SliderWidget* widget = Slider();
+	if (widget == nullptr || !widget->Bar()->isSliderDown())
+		return false;
+	widget->Bar()->setSliderPosition(value);
+	return true;
+}
+
 QSize SliderPeer::Measure(
     const std::string& label, bool hasLabel, const SliderLayout& layout)
 {

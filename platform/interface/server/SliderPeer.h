@@ -50,6 +50,8 @@ public:
 	bool Drag(const int32* values, int32 count);
 	// The test driver's press (`hold`) or release of the thumb alone.
 	bool Hold(bool hold);
+	// Moves the thumb that is held to `value`, as a drag does.
+	bool Move(int32 value);
 
 	static QSize Measure(const std::string& label, bool hasLabel,
 	    const SliderLayout& layout);

@@ -574,6 +574,33 @@ TEST_F(ControlsTest, SliderSendsModificationsWhileDraggedAndInvokesOnRelease)
 	EXPECT_EQ(fWindow->fLog.Messages().size(), 7u);
 }
 
+TEST_F(ControlsTest, AHandMovesASliderWhileItsWindowIsBusy)
+{
+	BSlider* amplitude = new BSlider(BRect(10, 10, 300, 40), nullptr,
+	    "Height amplitude", new BMessage('SlDn'), 0, 1000);
+	amplitude->SetModificationMessage(new BMessage('IoHA'));
+	Show({amplitude});
+
+	{
+		TD::SliderHand hand(amplitude);
+		ASSERT_EQ(hand.InitCheck(), B_OK);
+		// The moves reach the thumb while the window is locked, and the
+		// window learns of them once it is free.
+		Locked([&] {
+			hand.Move(300);
+			hand.Move(700);
+			EXPECT_EQ(ShownValue(amplitude), 700);
+		});
+	}
+	Settle();
+	std::vector<BMessage> sent = fWindow->fLog.Messages();
+	ASSERT_EQ(Codes(sent), (std::vector<uint32>{'IoHA', 'IoHA', 'SlDn'}));
+	EXPECT_EQ(ValueOf(sent[0]), 300);
+	EXPECT_EQ(ValueOf(sent[2]), 700);
+	Locked([&] { EXPECT_EQ(amplitude->Value(), 700); });
+	EXPECT_EQ(TD::SliderHand(nullptr).InitCheck(), B_BAD_VALUE);
+}
+
 TEST_F(ControlsTest, SliderHeldWhileTheProgramMovesItSendsNoModification)
 {
 	BSlider* amplitude = new BSlider(BRect(10, 10, 300, 40), nullptr,
