@@ -3,8 +3,9 @@
 // dragged across its range one move every 10 ms (a hand moves the mouse
 // about that often) and the cloud is turned with the mouse. It prints the
 // frame rate of the 3D window while it spins, while the slider moves and
-// while the cloud turns; how many of the moves were shown; and how long
-// after the last move the 3D window showed its position.
+// while the cloud turns, in a picture of 1024 x 768 pixels; how many of the
+// moves were shown; and how long after the last move the 3D window showed
+// its position.
 //
 //   LiveMorph FILE1 FILE2 [MOVES]
 //
@@ -104,6 +105,13 @@ int main(int argc, char** argv)
 	ViewWindow* view = nullptr;
 	while ((view = MainWinTester::View(main)) == nullptr)
 		snooze(10000);
+	// A picture of 1024 x 768 pixels, the status line below it.
+	if (view->Lock()) {
+		view->MoveTo(320, 40);
+		view->ResizeTo(1023, 767 + 14);
+		view->Unlock();
+	}
+	snooze(200000);
 	while (ViewWindowTester::Frames(view) < 5)
 		snooze(10000);
 	driver::WaitIdle(main, 60000000);
