@@ -76,7 +76,8 @@ MainWin::MainWin(BRect frame)
       fSaveItem(nullptr), fUpdateItem(nullptr), fUpdateButton(nullptr),
       fSliderLabel(nullptr), fSlider(nullptr), fFirstPanelTop(0),
       fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
-      fPoints{nullptr, nullptr}, fImages{-1, -1}, fSavePanel(nullptr),
+      fPoints{nullptr, nullptr}, fSpareShown(nullptr), fImages{-1, -1},
+      fSavePanel(nullptr),
       fDocumentation(nullptr), fProgress(nullptr), fBusyDelay(500000),
       fBusyIndicator(this)
 {
@@ -182,6 +183,7 @@ MainWin::~MainWin()
 	delete g_FilePanel;
 	g_FilePanel = nullptr;
 	delete fSavePanel;
+	delete fSpareShown;
 	// The objects, their sets, their add-on images and the documentation
 	// link live until the process ends: an add-on's code must outlive
 	// every object it made, and the process is ending.
@@ -458,18 +460,23 @@ void MainWin::UpdateViewWindow()
 {
 	if (fViewWindow == nullptr)
 		return;
-	if (VTPoints* shown = _SetToShow())
-		fViewWindow->NewPoints(shown);
+	if (VTPoints* shown = _SetToShow()) {
+		VTPoints* previous = fViewWindow->ExchangePoints(shown);
+		delete fSpareShown;
+		fSpareShown = previous;
+	}
 }
 
 VTPoints* MainWin::_SetToShow()
 {
-	// The morph is built in place and moved into the new set: one pass
-	// over the points, no copy of the result.
+	// The morph is built in the memory of the set shown before: one pass
+	// over the points, no copy of the result and, while the sizes stay,
+	// no fresh memory.
 	if (fObjects[0] != nullptr && fObjects[1] != nullptr
 	    && fPoints[0] != nullptr && fPoints[1] != nullptr) {
-		return new VTPoints(
-		    VTPoints::Morphing(*fPoints[0], *fPoints[1], fSlider->Position()));
+		VTPoints* shown = fSpareShown != nullptr ? fSpareShown : new VTPoints;
+		fSpareShown = nullptr;
+		return &shown->SetToMorph(*fPoints[0], *fPoints[1], fSlider->Position());
 	}
 	if (fObjects[1] == nullptr && fPoints[0] != nullptr)
 		return new VTPoints(*fPoints[0]);

@@ -131,6 +131,9 @@ private:
 	VTObject* fObjects[2];
 	BView* fPanels[2];
 	VTPoints* fPoints[2];
+	// The set the 3D window showed before the one it shows now, whose
+	// memory the next morph takes; null when there is none.
+	VTPoints* fSpareShown;
 	image_id fImages[2];
 	BFilePanel* fSavePanel;
 	QuorbelCommander* fDocumentation;

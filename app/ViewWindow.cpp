@@ -435,22 +435,25 @@ int32 ViewWindow::DrawingThread(void* data)
 
 void ViewWindow::NewPoints(VTPoints* points)
 {
+	delete ExchangePoints(points);
+}
+
+VTPoints* ViewWindow::ExchangePoints(VTPoints* points)
+{
 	if (points == nullptr)
-		return;
-	// A failed wait means the window is going: the set is ours to free.
-	if (acquire_sem(fChangeSemaphore) != B_OK) {
-		delete points;
-		return;
-	}
+		return nullptr;
+	// A failed wait means the window is going: the set stays the caller's.
+	if (acquire_sem(fChangeSemaphore) != B_OK)
+		return points;
 	const unsigned int count = points->CountPoints();
 	VTPoints* previous;
 	{
+		// The drawing thread reads the set only under this lock.
 		BAutolock lock(fPointsLock);
 		previous = fCurrent;
 		fCurrent = points;
 		fCurrentSerial++;
 	}
-	delete previous;
 
 	char text[32];
 	std::snprintf(text, sizeof(text), "%u points", count);
@@ -458,6 +461,7 @@ void ViewWindow::NewPoints(VTPoints* points)
 		fStatus->SetText(text);
 		Unlock();
 	}
+	return previous;
 }
 
 // #pragma mark - the drawing thread

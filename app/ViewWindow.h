@@ -123,6 +123,11 @@ public:
 	// Takes ownership of a new set to show; null is ignored. Waits while
 	// the set handed over before has not yet been followed by a frame end.
 	void NewPoints(VTPoints* points);
+	// As NewPoints(), but gives back the set no longer shown instead of
+	// freeing it (the new one itself when the window is going, null for
+	// null): a caller that shows set after set of one size can build each
+	// in the memory of the one before.
+	VTPoints* ExchangePoints(VTPoints* points);
 	// The set shown now, in its own coordinates, or null before the first.
 	// Read without a lock: only NewPoints() replaces it, so the thread that
 	// calls NewPoints() may read it safely.

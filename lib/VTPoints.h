@@ -95,6 +95,10 @@ public:
 	// Blends a (t = 0) into b (t = 1); sets of different sizes are paired by
 	// walking the smaller one back and forth along the larger one.
 	static VTPoints Morphing(VTPoints& a, VTPoints& b, float t);
+	// Makes this set what Morphing(a, b, t) returns, blended into its own
+	// arrays when it already holds as many points as the morph: a morph
+	// built again and again needs no fresh memory.
+	VTPoints& SetToMorph(const VTPoints& a, const VTPoints& b, float t);
 	static VTPoints Segment(float x1, float y1, float z1, float x2, float y2,
 	    float z2, unsigned int count);
 	static VTPoints Circle(unsigned int count);
@@ -105,7 +109,8 @@ private:
 	// Takes over two arrays of exactly count points (null when count is 0)
 	// and frees the old ones.
 	void _Adopt(uint32 count, float* coords, rgb_color* colors);
-	// Replaces the contents with the blend of two non-empty sets.
+	// Replaces the contents with the blend of two non-empty sets, neither
+	// of them this one, in the set's own arrays when they have the size.
 	void _Blend(const VTPoints& a, const VTPoints& b, float t);
 
 	uint32 fCount;

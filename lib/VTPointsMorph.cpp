@@ -497,10 +497,27 @@ VTPoints VTPoints::Morphing(VTPoints& a, VTPoints& b, float t)
 	return result;
 }
 
+VTPoints& VTPoints::SetToMorph(const VTPoints& a, const VTPoints& b, float t)
+{
+	// A set blended into itself would read points it has overwritten.
+	const bool blend = !std::isnan(t) && t != 0.0f && t != 1.0f && a.fCount != 0
+	                   && b.fCount != 0 && this != &a && this != &b;
+	if (blend && fCount == std::max(a.fCount, b.fCount)) {
+		_Blend(a, b, t);
+		return *this;
+	}
+	VTPoints result = Morphing(const_cast<VTPoints&>(a), const_cast<VTPoints&>(b), t);
+	std::swap(fCount, result.fCount);
+	std::swap(fCoords, result.fCoords);
+	std::swap(fColors, result.fColors);
+	return *this;
+}
+
 void VTPoints::_Blend(const VTPoints& a, const VTPoints& b, float t)
 {
 	const uint32 n = std::max(a.fCount, b.fCount);
-	_Adopt(n, new float[3 * size_t(n)], new rgb_color[n]);
+	if (fCount != n)
+		_Adopt(n, new float[3 * size_t(n)], new rgb_color[n]);
 
 	// The weights are taken in double precision, as the blend is computed.
 	const Weighted from{a, 1.0 - static_cast<double>(t)};

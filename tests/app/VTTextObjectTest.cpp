@@ -788,10 +788,12 @@ TEST(VTTextObject, SavingTellsWhyNothingWasWritten)
 }
 
 // A file cut short while its pieces are read at once is refused, or read
-// whole if the reading was done first: never a success with fewer bytes,
-// never a crash. The cut comes at several moments of the reading.
+// whole if the reading was done first (or as cut, if cut before it took
+// the size): never a success with fewer bytes than it took, never a crash.
+// The cut comes at several moments of the reading.
 TEST(VTTextObject, AFileCutShortWhileItIsReadIsRefusedOrReadWhole)
 {
+	const size_t cutSize = size_t(1) << 20;
 	const std::string path = std::filesystem::temp_directory_path()
 	                         / ("vtl-cut-" + std::to_string(getpid()));
 	std::string bytes(size_t(48) << 20, '\0');
@@ -807,14 +809,15 @@ TEST(VTTextObject, AFileCutShortWhileItIsReadIsRefusedOrReadWhole)
 		ASSERT_EQ(file.InitCheck(), B_OK);
 		std::thread cut([&] {
 			snooze(delay);
-			ASSERT_EQ(truncate(path.c_str(), 1 << 20), 0);
+			ASSERT_EQ(truncate(path.c_str(), off_t(cutSize)), 0);
 		});
 		FileBytes data;
 		unsigned long size = 0;
 		const status_t status = ReadWholeFile(file, &data, &size);
 		cut.join();
 		if (status == B_OK) {
-			ASSERT_EQ(size, bytes.size());
+			// Whole, or cut before the reading took its size.
+			ASSERT_TRUE(size == bytes.size() || size == cutSize) << size;
 			EXPECT_EQ(std::memcmp(data.Data(), bytes.data(), size), 0);
 		} else {
 			EXPECT_EQ(status, B_IO_ERROR);

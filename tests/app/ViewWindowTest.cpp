@@ -437,6 +437,21 @@ TEST_F(ViewWindowTest, ANullSetIsIgnored)
 	EXPECT_EQ(tester.StatusText(), "1200 points");
 }
 
+TEST_F(ViewWindowTest, AnExchangeGivesBackTheSetNoLongerShown)
+{
+	ViewWindowTester tester = Open();
+	VTPoints* first = Ring(1200);
+	EXPECT_EQ(fWindow->ExchangePoints(first), nullptr);
+	// The second waits for a frame end, then the first is the caller's.
+	VTPoints* second = Ring(300, 0.5f);
+	EXPECT_EQ(fWindow->ExchangePoints(second), first);
+	delete first;
+	EXPECT_EQ(fWindow->CurrentPoints(), second);
+	EXPECT_EQ(fWindow->ExchangePoints(nullptr), nullptr);
+	EXPECT_EQ(fWindow->CurrentPoints(), second);
+	EXPECT_EQ(tester.StatusText(), "300 points");
+}
+
 TEST_F(ViewWindowTest, ResizingRebuildsTheBitmapAtTheNewSize)
 {
 	ViewWindowTester tester = Open();

@@ -202,6 +202,48 @@ TEST(VTPointsMorph, LargeMorphsBuiltInRangesFollowTheSameRule)
 	}
 }
 
+TEST(VTPointsMorph, AMorphIntoASetGivesWhatMorphingGivesInItsOwnMemory)
+{
+	VTPoints a(VTVector::Random(-100, 100, 257), VTVector::Random(-1, 1, 257),
+	    VTVector::Random(0, 1e6f, 257), VTVector::Random(0, 1, 257),
+	    VTVector::Random(0, 1, 257), VTVector::Random(0, 1, 257));
+	VTPoints b(VTVector::Random(-100, 100, 101), VTVector::Random(-1, 1, 101),
+	    VTVector::Random(0, 1e6f, 101), VTVector::Random(0, 1, 101),
+	    VTVector::Random(0, 1, 101), VTVector::Random(0, 1, 101));
+	VTPoints empty;
+	const struct {
+		const char* what;
+		VTPoints* from;
+		VTPoints* to;
+		float t;
+		unsigned int before; // points the target holds first
+		bool sameMemory;
+	} cases[] = {
+	    {"a blend into a set of its size", &a, &b, 0.37f, 257, true},
+	    {"the other way round", &b, &a, 0.9f, 257, true},
+	    {"a factor beyond the ends", &a, &b, -0.7f, 257, true},
+	    {"a blend into a set of another size", &a, &b, 0.1f, 100, false},
+	    {"an end", &a, &b, 1.0f, 257, false},
+	    {"not a number", &a, &b, std::nanf(""), 257, false},
+	    {"an empty side", &empty, &b, 0.5f, 101, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		VTPoints target(VTPoints::Segment(0, 0, 0, 1, 1, 1, c.before));
+		const float* memory = target.Coords();
+		EXPECT_EQ(&target.SetToMorph(*c.from, *c.to, c.t), &target);
+		EXPECT_EQ(PointsOf(target),
+		    PointsOf(VTPoints::Morphing(*c.from, *c.to, c.t)));
+		if (c.sameMemory) {
+			EXPECT_EQ(target.Coords(), memory);
+		}
+	}
+	// A set morphed with another into itself reads what it was.
+	VTPoints same(a);
+	same.SetToMorph(same, b, 0.37f);
+	EXPECT_EQ(PointsOf(same), PointsOf(VTPoints::Morphing(a, b, 0.37f)));
+}
+
 TEST(VTPointsMorph, ColoursBlendAndClampOutsideTheRange)
 {
 	struct Case {
