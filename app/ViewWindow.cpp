@@ -48,7 +48,7 @@ const float s_maxZoom = 16.0f;
 const float s_keyTurn = 0.0872665f;
 // Sets from this size on are turned and projected on the window's threads
 // at once; below it the work takes less than waking them.
-const uint32 s_partsFrom = 65536;
+const uint32 s_partsFrom = 200000;
 // Points turned and projected in one go: the turned ones are projected
 // while they are still in the cache.
 const uint32 s_turnChunk = 8192;
