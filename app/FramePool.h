@@ -1,6 +1,7 @@
 // The 3D window's threads for large frames: started with the window,
 // stopped after its drawing thread. The drawing thread runs one part of
-// each piece of work itself and waits for the others.
+// each piece of work itself and waits for the others; one thread at a
+// time gives the pool work.
 #ifndef _FRAME_POOL_H
 #define _FRAME_POOL_H
 
@@ -27,7 +28,7 @@ public:
 	// One part a core but one (beyond two cores), at most sixteen, unless
 	// SetDefaultParts() said otherwise.
 	static size_t DefaultParts();
-	// The parts of pools made from now on; 0 for one a core. Benchmarks
+	// The parts of pools made from now on; 0 for the default. Benchmarks
 	// compare frames on 1, 2, 4 and more cores with it.
 	static void SetDefaultParts(size_t parts);
 
