@@ -62,7 +62,7 @@ status_t ReadWholeFile(BFile& file, FileBytes* data, unsigned long* size)
 	// fault in their parts of the fresh memory (the kernel clears pages far
 	// slower than one thread copies them); the first piece is read here in
 	// parts that tell how far the reading has come. A file that shrinks
-	// meanwhile gives fewer bytes than its size, and is refused.
+	// meanwhile is refused.
 	const off_t piece = off_t(4) << 20;
 	const size_t pieces
 	    = std::clamp<size_t>(size_t(length / piece), 1, WorkerCount(16));
@@ -82,6 +82,12 @@ status_t ReadWholeFile(BFile& file, FileBytes* data, unsigned long* size)
 		whole[i] = 1;
 	});
 	if (std::find(whole.begin(), whole.end(), 0) != whole.end())
+		return B_IO_ERROR;
+	// A read that meets the file being cut short may give zeros in place
+	// of the bytes that were there, and all of them: a file that is
+	// shorter now than when its size was taken is refused too.
+	off_t after = 0;
+	if (file.GetSize(&after) != B_OK || after < length)
 		return B_IO_ERROR;
 	data->Swap(bytes);
 	*size = (unsigned long)length;
