@@ -8,11 +8,16 @@
 // its position.
 //
 //   LiveMorph FILE1 FILE2 [MOVES]
+//   LiveMorph --points N [MOVES]
+//
+// The second form writes a sphere and a torus of N points each as text
+// point files in a temporary folder first, and removes them after.
 //
 // Run it on a real display (DISPLAY set, e.g. under Xvfb) or off-screen
 // (QT_QPA_PLATFORM=offscreen).
 #include "Mainwin.h"
 #include "VTLTApp.h"
+#include "VTTextObject.h"
 #include "ViewWindow.h"
 
 #include <Autolock.h>
@@ -23,11 +28,18 @@
 #include <Slider.h>
 #include <TestDriver.h>
 #include <TestDriverControls.h>
+#include <VTPoints.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // The windows' private state, for this tool only.
@@ -58,6 +70,40 @@ namespace driver = BPrivate::TestDriver;
 
 namespace {
 
+// `count` points on a sphere (or a torus), coloured by where they lie,
+// written as a text point file.
+bool WriteShape(const std::string& path, unsigned int count, bool torus)
+{
+	std::mt19937 random(torus ? 2 : 1);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	std::vector<float> coords;
+	std::vector<rgb_color> colors;
+	coords.reserve(3 * size_t(count));
+	colors.reserve(count);
+	for (unsigned int i = 0; i < count; i++) {
+		const float a = 6.2831855f * unit(random);
+		const float b = 6.2831855f * unit(random);
+		float x, y, z;
+		if (torus) {
+			const float r = 0.65f + 0.3f * std::cos(b);
+			x = r * std::cos(a);
+			y = r * std::sin(a);
+			z = 0.3f * std::sin(b);
+		} else {
+			const float c = 2.0f * unit(random) - 1.0f;
+			const float s = std::sqrt(1.0f - c * c);
+			x = 0.8f * s * std::cos(a);
+			y = 0.8f * s * std::sin(a);
+			z = 0.8f * c;
+		}
+		coords.insert(coords.end(), {x, y, z});
+		colors.push_back(make_color(uint8(127.5f * (x + 1.0f)),
+		    uint8(127.5f * (y + 1.0f)), uint8(127.5f * (z + 1.0f))));
+	}
+	const VTPoints points(count, coords.data(), colors.data());
+	return WriteTextPointFile(path.c_str(), points) == B_OK;
+}
+
 double FramesPerSecond(ViewWindow* view, bigtime_t duration)
 {
 	const uint64 before = ViewWindowTester::Frames(view);
@@ -72,10 +118,34 @@ double FramesPerSecond(ViewWindow* view, bigtime_t duration)
 int main(int argc, char** argv)
 {
 	if (argc < 3) {
-		std::fprintf(stderr, "usage: LiveMorph FILE1 FILE2 [MOVES]\n");
+		std::fprintf(stderr,
+		    "usage: LiveMorph FILE1 FILE2 [MOVES]\n"
+		    "       LiveMorph --points N [MOVES]\n");
 		return 2;
 	}
 	const int32 moves = argc > 3 ? std::atoi(argv[3]) : 200;
+	std::string files[2] = {argv[1], argv[2]};
+	std::filesystem::path folder;
+	if (std::strcmp(argv[1], "--points") == 0) {
+		const long count = std::atol(argv[2]);
+		if (count <= 0) {
+			std::fprintf(stderr, "LiveMorph: no points to write\n");
+			return 2;
+		}
+		folder = std::filesystem::temp_directory_path()
+		         / ("live-morph-" + std::to_string(getpid()));
+		std::filesystem::create_directory(folder);
+		files[0] = folder / "sphere.txt";
+		files[1] = folder / "torus.txt";
+		for (int i = 0; i < 2; i++) {
+			if (!WriteShape(files[i], (unsigned int)count, i == 1)) {
+				std::fprintf(stderr, "LiveMorph: cannot write %s\n",
+				    files[i].c_str());
+				std::filesystem::remove_all(folder);
+				return 1;
+			}
+		}
+	}
 
 	std::atomic<VTLTApp*> app{nullptr};
 	std::thread runner([&] {
@@ -93,7 +163,7 @@ int main(int argc, char** argv)
 		BMessage chosen(kMsgFileChosen);
 		chosen.AddInt16("Number", int16(slot));
 		entry_ref ref;
-		BEntry(argv[slot]).GetRef(&ref);
+		BEntry(files[slot - 1].c_str()).GetRef(&ref);
 		chosen.AddRef("refs", &ref);
 		const bigtime_t start = system_time();
 		BMessenger(main).SendMessage(&chosen);
@@ -167,5 +237,7 @@ int main(int argc, char** argv)
 
 	BMessenger(main).SendMessage(B_QUIT_REQUESTED);
 	runner.join();
+	if (!folder.empty())
+		std::filesystem::remove_all(folder);
 	return 0;
 }
