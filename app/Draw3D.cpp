@@ -694,9 +694,8 @@ void DrawDots(const Draw3D& record, const Window& w, uint32 first, uint32 end,
 	static const BlockShader shade = ChooseShader();
 	Ring ring;
 	std::memset(ring.index, 0, sizeof ring.index);
-	auto blockEnd = [end](uint32 at) {
-		return end - at < s_block ? end : at + s_block;
-	};
+	auto blockEnd
+	    = [end](uint32 at) { return end - at < s_block ? end : at + s_block; };
 	if (first < end)
 		shade(record, w, first, blockEnd(first), k, ring, flags);
 	for (uint32 at = first; at < end; at += s_block) {
@@ -753,8 +752,8 @@ inline void ClearRow(uint32* left)
 
 // Step 2 for the last call's points first to end - 1 (first a multiple of
 // four), in `pixels`.
-void ErasePrevious(
-    const Draw3D& record, const Window& w, uint32 first, uint32 end, uint32* pixels)
+void ErasePrevious(const Draw3D& record, const Window& w, uint32 first,
+    uint32 end, uint32* pixels)
 {
 	if (record.drawnFlags == nullptr || record.drawnPositions == nullptr)
 		return;
@@ -785,12 +784,13 @@ const uint32 s_workersFrom = 200000;
 const uint64 s_picturesBudget = uint64(128) << 20;
 
 // Points [first, end) of `count` that a part draws: whole blocks, in order.
-inline void RangeOf(uint32 count, size_t part, size_t parts, uint32& first,
-    uint32& end)
+inline void RangeOf(
+    uint32 count, size_t part, size_t parts, uint32& first, uint32& end)
 {
 	const uint64 blocks = (uint64(count) + s_block - 1) / s_block;
 	first = uint32(std::min<uint64>(count, blocks * part / parts * s_block));
-	end = uint32(std::min<uint64>(count, blocks * (part + 1) / parts * s_block));
+	end = uint32(
+	    std::min<uint64>(count, blocks * (part + 1) / parts * s_block));
 }
 
 // A part draws at least this many points: fewer, and its picture costs
@@ -799,7 +799,8 @@ const uint32 s_pointsPerPart = 125000;
 
 // How many parts draw a frame of `count` points into a buffer of `pixels`
 // pixels.
-inline size_t PartsFor(const Draw3DWorkers& workers, uint32 count, uint64 pixels)
+inline size_t PartsFor(
+    const Draw3DWorkers& workers, uint32 count, uint64 pixels)
 {
 	const uint64 fit = s_picturesBudget / std::max<uint64>(4 * pixels, 1);
 	const uint64 enough = std::max<uint64>(2, count / s_pointsPerPart);
@@ -847,7 +848,8 @@ namespace Fast32 {
 bool OnWorkers(const Draw3D& record, const Window& w)
 {
 	return record.workers != nullptr && record.nextCount >= s_workersFrom
-	       && PartsFor(*record.workers, record.nextCount, PicturePixels(record, w))
+	       && PartsFor(
+	              *record.workers, record.nextCount, PicturePixels(record, w))
 	              > 1;
 }
 
@@ -894,8 +896,8 @@ Draw3DWorkers::Pictures* PicturesFor(
 
 // The buffer's pixels [from, to) as the largest value of each channel over
 // the parts' pictures; channels are bytes, so bytes are compared.
-void Combine(uint32* out, const Draw3DWorkers::Pictures& p, uint64 from,
-    uint64 to)
+void Combine(
+    uint32* out, const Draw3DWorkers::Pictures& p, uint64 from, uint64 to)
 {
 	const size_t parts = p.canvas.size();
 	uint64 i = from;
@@ -903,8 +905,9 @@ void Combine(uint32* out, const Draw3DWorkers::Pictures& p, uint64 from,
 		__m128i v = _mm_loadu_si128(
 		    reinterpret_cast<const __m128i*>(p.canvas[0].get() + i));
 		for (size_t n = 1; n < parts; n++) {
-			v = _mm_max_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-			                        p.canvas[n].get() + i)));
+			v = _mm_max_epu8(v,
+			    _mm_loadu_si128(
+			        reinterpret_cast<const __m128i*>(p.canvas[n].get() + i)));
 		}
 		_mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
 	}
@@ -918,8 +921,8 @@ void Combine(uint32* out, const Draw3DWorkers::Pictures& p, uint64 from,
 
 // Steps 2 and 5 to 7 on the workers; false, with nothing changed, when the
 // parts' pictures cannot be had. `flags` is the new flag array.
-bool DrawOnWorkers(Draw3D& record, const Window& w, uint32 count, float k,
-    uint8* flags)
+bool DrawOnWorkers(
+    Draw3D& record, const Window& w, uint32 count, float k, uint8* flags)
 {
 	const size_t parts
 	    = PartsFor(*record.workers, record.nextCount, PicturePixels(record, w));
@@ -1063,7 +1066,8 @@ bool Draw3D::DrawsOnWorkers() const
 #if defined(__SSE2__)
 	Fast32::Window window;
 	return bits != nullptr && clipList != nullptr
-	       && Fast32::Applies(*this, window) && Fast32::OnWorkers(*this, window);
+	       && Fast32::Applies(*this, window)
+	       && Fast32::OnWorkers(*this, window);
 #else
 	return false;
 #endif

@@ -25,8 +25,7 @@ inline void Pause()
 }
 
 // Spins until `done()` holds or the spin's time is up; whether it holds.
-template <class Done>
-bool SpinFor(const Done& done)
+template <class Done> bool SpinFor(const Done& done)
 {
 	const auto until = std::chrono::steady_clock::now() + s_spin;
 	for (;;) {
@@ -98,9 +97,8 @@ void FramePool::Run(const std::function<void(size_t)>& work)
 	}
 	fWake.notify_all();
 	work(0);
-	auto done = [this] {
-		return fRunning.load(std::memory_order_acquire) == 0;
-	};
+	auto done
+	    = [this] { return fRunning.load(std::memory_order_acquire) == 0; };
 	if (SpinFor(done))
 		return;
 	std::unique_lock<std::mutex> guard(fLock);

@@ -67,19 +67,18 @@ BMenuItem* AddItem(BMenu* menu, const char* label, uint32 what,
 } // namespace
 
 MainWin::MainWin(BRect frame)
-    : BWindow(BRect(frame.left, frame.top, frame.left + s_MWWidth,
-                  frame.top + 30),
-          s_title, B_TITLED_WINDOW,
-          B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
-          B_CURRENT_WORKSPACE),
+    : BWindow(
+        BRect(frame.left, frame.top, frame.left + s_MWWidth, frame.top + 30),
+        s_title, B_TITLED_WINDOW,
+        B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS,
+        B_CURRENT_WORKSPACE),
       fViewWindow(nullptr), fBackground(nullptr), fLoad2Item(nullptr),
       fSaveItem(nullptr), fUpdateItem(nullptr), fUpdateButton(nullptr),
-      fSliderLabel(nullptr), fSlider(nullptr), fFirstPanelTop(0),
-      fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
+      fSliderLabel(nullptr), fSlider(nullptr),
+      fFirstPanelTop(0), fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
       fPoints{nullptr, nullptr}, fSpareShown(nullptr), fImages{-1, -1},
-      fSavePanel(nullptr),
-      fDocumentation(nullptr), fProgress(nullptr), fBusyDelay(500000),
-      fBusyIndicator(this)
+      fSavePanel(nullptr), fDocumentation(nullptr), fProgress(nullptr),
+      fBusyDelay(500000), fBusyIndicator(this)
 {
 	// 2. Only the remembered position outlives step 10.
 	if (g_Preferences != nullptr)
@@ -476,7 +475,8 @@ VTPoints* MainWin::_SetToShow()
 	    && fPoints[0] != nullptr && fPoints[1] != nullptr) {
 		VTPoints* shown = fSpareShown != nullptr ? fSpareShown : new VTPoints;
 		fSpareShown = nullptr;
-		return &shown->SetToMorph(*fPoints[0], *fPoints[1], fSlider->Position());
+		return &shown->SetToMorph(
+		    *fPoints[0], *fPoints[1], fSlider->Position());
 	}
 	if (fObjects[1] == nullptr && fPoints[0] != nullptr)
 		return new VTPoints(*fPoints[0]);

@@ -200,16 +200,16 @@ void VTLView::MouseUp(BPoint where)
 
 ViewWindow::ViewWindow(BRect frame)
     : BDirectWindow(frame, s_title, B_DOCUMENT_WINDOW,
-          B_NOT_CLOSABLE | B_WILL_ACCEPT_FIRST_CLICK | B_ASYNCHRONOUS_CONTROLS,
-          B_CURRENT_WORKSPACE),
+        B_NOT_CLOSABLE | B_WILL_ACCEPT_FIRST_CLICK | B_ASYNCHRONOUS_CONTROLS,
+        B_CURRENT_WORKSPACE),
       fQuit(false), fConnected(false), fDrawingThread(-1),
       fBufferLock("buffer lock"), fCurrent(nullptr), fPointsLock("points lock"),
-      fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX),
-      fAngleY(0.0f), fSpeedY(s_startSpeedY), fLastTime(0),
-      fScreen(B_MAIN_SCREEN_ID), fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
-      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fCurrentSerial(0), fTransformedSerial(0),
-      fSpare(nullptr), fSpareSerial(0), fSparePositions(nullptr),
-      fSparePositionsCount(0), fPool(nullptr),
+      fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX), fAngleY(0.0f),
+      fSpeedY(s_startSpeedY), fLastTime(0), fScreen(B_MAIN_SCREEN_ID),
+      fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
+      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fCurrentSerial(0),
+      fTransformedSerial(0), fSpare(nullptr), fSpareSerial(0),
+      fSparePositions(nullptr), fSparePositionsCount(0), fPool(nullptr),
       fChangeSemaphore(-1), fFramesShown(0), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
@@ -577,8 +577,8 @@ void ViewWindow::_Rasterize()
 	                                               : B_NO_COLOR_SPACE;
 	BAutolock lock(fPointsLock);
 	// A frame on the workers writes every pixel that can hold a dot.
-	const bool onWorkers = (format == B_RGB32 || format == B_RGBA32)
-	                       && fRecord.DrawsOnWorkers();
+	const bool onWorkers
+	    = (format == B_RGB32 || format == B_RGBA32) && fRecord.DrawsOnWorkers();
 	if (format != B_NO_COLOR_SPACE && !onWorkers)
 		_ClearIfCheaper();
 	fRecord.shading = 0.75f;
@@ -627,8 +627,9 @@ void ViewWindow::_ClearIfCheaper()
 
 void ViewWindow::_StartNextFrame(NextFrame& next)
 {
-	// NewPoints() frees the set it replaces, so the set is read only under
-	// the lock, which is held until it is turned: no copy of it is needed.
+	// A hand-over replaces the set under the lock and gives it back or
+	// frees it, so the set is read only under the lock, which is held until
+	// it is turned: no copy of it is needed.
 	BAutolock lock(fPointsLock);
 	if (fCurrent == nullptr)
 		return;
@@ -679,7 +680,8 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 			const uint32 n = uint32(std::min<uint64>(s_turnChunk, end - at));
 			turned->TransformPart(source, matrix, uint32(at), n);
 			if (positions != nullptr)
-				turned->ProjectPart(g_ViewEyeDistance, positions, uint32(at), n);
+				turned->ProjectPart(
+				    g_ViewEyeDistance, positions, uint32(at), n);
 		}
 	};
 	if (count < s_partsFrom || fPool == nullptr)

@@ -118,9 +118,8 @@ double FramesPerSecond(ViewWindow* view, bigtime_t duration)
 int main(int argc, char** argv)
 {
 	if (argc < 3) {
-		std::fprintf(stderr,
-		    "usage: LiveMorph FILE1 FILE2 [MOVES]\n"
-		    "       LiveMorph --points N [MOVES]\n");
+		std::fprintf(stderr, "usage: LiveMorph FILE1 FILE2 [MOVES]\n"
+		                     "       LiveMorph --points N [MOVES]\n");
 		return 2;
 	}
 	const int32 moves = argc > 3 ? std::atoi(argv[3]) : 200;
@@ -139,8 +138,8 @@ int main(int argc, char** argv)
 		files[1] = folder / "torus.txt";
 		for (int i = 0; i < 2; i++) {
 			if (!WriteShape(files[i], (unsigned int)count, i == 1)) {
-				std::fprintf(stderr, "LiveMorph: cannot write %s\n",
-				    files[i].c_str());
+				std::fprintf(
+				    stderr, "LiveMorph: cannot write %s\n", files[i].c_str());
 				std::filesystem::remove_all(folder);
 				return 1;
 			}
@@ -185,7 +184,8 @@ int main(int argc, char** argv)
 	while (ViewWindowTester::Frames(view) < 5)
 		snooze(10000);
 	driver::WaitIdle(main, 60000000);
-	std::printf("spinning: %.1f frames a second\n", FramesPerSecond(view, 3000000));
+	std::printf(
+	    "spinning: %.1f frames a second\n", FramesPerSecond(view, 3000000));
 
 	// The slider, one move every 10 ms from one end to the other.
 	BSlider* slider = MainWinTester::Slider(main);

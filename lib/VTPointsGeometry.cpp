@@ -80,7 +80,7 @@ BPoint* VTPoints::ProjectPart(float distance, BPoint* positions,
 {
 	if (positions == nullptr || first > fCount || count > fCount - first)
 		return nullptr;
-	ProjectCoords(fCoords + 3 * size_t(first), count, distance,
-	    positions + first);
+	ProjectCoords(
+	    fCoords + 3 * size_t(first), count, distance, positions + first);
 	return positions;
 }

@@ -453,11 +453,11 @@ void BlendPaired(
 	const Blend blend = MakeBlend(large.weight, small.weight);
 	const size_t n = large.set.CountPoints();
 	const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-	const size_t parts = std::min<size_t>(std::min<size_t>(cores, 8),
-	    std::max<size_t>(1, n / s_pointsPerThread));
+	const size_t parts = std::min<size_t>(
+	    std::min<size_t>(cores, 8), std::max<size_t>(1, n / s_pointsPerThread));
 	auto range = [&](size_t part) {
-		BlendRange(outCoords, outColors, large, small, blend,
-		    n / parts * part, part + 1 == parts ? n : n / parts * (part + 1));
+		BlendRange(outCoords, outColors, large, small, blend, n / parts * part,
+		    part + 1 == parts ? n : n / parts * (part + 1));
 	};
 	std::vector<std::thread> threads;
 	for (size_t part = 1; part < parts; part++) {
@@ -506,7 +506,8 @@ VTPoints& VTPoints::SetToMorph(const VTPoints& a, const VTPoints& b, float t)
 		_Blend(a, b, t);
 		return *this;
 	}
-	VTPoints result = Morphing(const_cast<VTPoints&>(a), const_cast<VTPoints&>(b), t);
+	VTPoints result
+	    = Morphing(const_cast<VTPoints&>(a), const_cast<VTPoints&>(b), t);
 	std::swap(fCount, result.fCount);
 	std::swap(fCoords, result.fCoords);
 	std::swap(fColors, result.fColors);

@@ -135,7 +135,8 @@ SliderHand::SliderHand(BSlider* slider) : fPeer(nullptr)
 	DisplayServer* server = DisplayServer::Get();
 	if (slider == nullptr || server == nullptr || !slider->LockLooper())
 		return;
-	auto* peer = dynamic_cast<SliderPeer*>(ControlsDriverAccess::PeerOf(slider));
+	auto* peer
+	    = dynamic_cast<SliderPeer*>(ControlsDriverAccess::PeerOf(slider));
 	bool held = false;
 	if (peer != nullptr)
 		server->Call([peer, &held] { held = peer->Hold(true); });

@@ -642,7 +642,8 @@ void ExpectWorkersDrawAsOneThread(int32 columns, int32 rows)
 			frame.positions.push_back(p);
 			coords.insert(coords.end(), {0.0f, 0.0f, depth(random)});
 			const uint32 c = uint32(random());
-			colors.push_back(make_color(uint8(c), uint8(c >> 8), uint8(c >> 16)));
+			colors.push_back(
+			    make_color(uint8(c), uint8(c >> 8), uint8(c >> 16)));
 		}
 		frame.set = std::make_unique<VTPoints>(
 		    frame.held, coords.data(), colors.data());

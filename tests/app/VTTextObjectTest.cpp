@@ -1,12 +1,12 @@
-#include <VTTextObject.h>
-#include <VTTO_ConfigView.h>
 #include <VTObjectTrans.h>
+#include <VTTO_ConfigView.h>
+#include <VTTextObject.h>
 
 #include <Alert.h>
-#include <File.h>
 #include <Button.h>
-#include <Message.h>
+#include <File.h>
 #include <GraphicsDefs.h>
+#include <Message.h>
 #include <String.h>
 #include <VTPoints.h>
 

@@ -237,8 +237,8 @@ TEST(VTPoints, PartsTurnAndProjectAsTheWholeSetDoes)
 	// Odd parts, in no particular order, into a set of other coordinates.
 	VTPoints parts(whole * VTMatrix::Scale(3));
 	std::vector<BPoint> positions(count);
-	const unsigned int cuts[][2] = {{500, 503}, {0, 1}, {1, 499}, {499, 1},
-	    {1003, 0}, {0, 0}};
+	const unsigned int cuts[][2]
+	    = {{500, 503}, {0, 1}, {1, 499}, {499, 1}, {1003, 0}, {0, 0}};
 	for (const auto& cut : cuts) {
 		EXPECT_TRUE(parts.TransformPart(set, m, cut[0], cut[1]));
 		EXPECT_EQ(parts.ProjectPart(-1000, positions.data(), cut[0], cut[1]),
