@@ -14,7 +14,8 @@
 //     thread);
 //   - the display server's thread, which calls DirectConnected() when the
 //     window may start drawing, changed, or must stop;
-//   - the caller of NewPoints() (the main window's thread).
+//   - the caller of NewPoints() or ExchangePoints() (the main window's
+//     thread).
 //
 // Two locks guard the shared state. The buffer lock guards the drawing
 // target (bitmap, pixel format, reconfigure flag, the record's drawing
@@ -25,9 +26,10 @@
 // lock only in short slices, giving up once the quit flag is set: the
 // destructor holds the window's lock while it waits for the thread to end.
 //
-// NewPoints() hands over one set per frame: it takes the change semaphore
-// (count 1), which the drawing thread gives back at the end of every frame,
-// so a caller faster than the frames is paced by them.
+// NewPoints() (and ExchangePoints()) hands over one set per frame: it takes
+// the change semaphore (count 1), which the drawing thread gives back at
+// the end of every frame, so a caller faster than the frames is paced by
+// them.
 #ifndef _VIEW_WINDOW_H
 #define _VIEW_WINDOW_H
 
@@ -129,8 +131,8 @@ public:
 	// in the memory of the one before.
 	VTPoints* ExchangePoints(VTPoints* points);
 	// The set shown now, in its own coordinates, or null before the first.
-	// Read without a lock: only NewPoints() replaces it, so the thread that
-	// calls NewPoints() may read it safely.
+	// Read without a lock: only a hand-over replaces it, so the thread that
+	// hands sets over may read it safely.
 	const VTPoints* CurrentPoints() const { return fCurrent; }
 
 	// How the next frame looks at its set; from any thread.
@@ -222,7 +224,7 @@ private:
 	BStringView* fStatus;
 	BFilePanel* fSavePanel;
 	BMessenger fExporter;
-	// Counts the sets NewPoints() took; under the points lock.
+	// Counts the sets handed over; under the points lock.
 	uint64 fCurrentSerial;
 	// Of the set the record's transformed set has its colours from.
 	uint64 fTransformedSerial;
