@@ -65,6 +65,14 @@ const int s_fixedShift = 24;
 // (P a + Q b) / 2^24: both products and their sum have at most 32
 // significant bits, so the double arithmetic is exact, the value lies in
 // 0 ... 255, and its truncation is (P a + Q b) >> 24 in 32-bit integers.
+//
+// Most other factors in 0 ... 1 (0.1 among them) give weights that are
+// whole multiples of 2^-R for an R of at most 35, with P + Q = 2^R. The
+// double arithmetic is still exact (at most 43 significant bits), and the
+// truncation is (P a + Q b) >> R. With P and Q cut at bit 12 into high and
+// low parts, H = Ph a + Qh b and L = Pl a + Ql b fit 32 bits, and the
+// truncation is (H + (L >> 12)) >> (R - 12). The AVX2 blend uses that
+// ("split"); the portable one keeps the double arithmetic, which is exact.
 // Other factors, those that extrapolate included, take the double
 // arithmetic itself.
 struct Blend {
@@ -73,19 +81,36 @@ struct Blend {
 	bool fixed;
 	uint32 fixedP;
 	uint32 fixedQ;
+	bool split;
+	int splitShift; // R
+	uint64 splitP;
+	uint64 splitQ;
 };
+
+const int s_splitBits = 12;
+const int s_mostSplitShift = 35;
 
 Blend MakeBlend(double wp, double wq)
 {
-	Blend blend{wp, wq, false, 0, 0};
-	const double scale = std::ldexp(1.0, s_fixedShift);
-	const double p = wp * scale;
-	const double q = wq * scale;
-	if (p >= 0 && q >= 0 && p + q == scale && p == std::floor(p)
-	    && q == std::floor(q)) {
-		blend.fixed = true;
-		blend.fixedP = static_cast<uint32>(p);
-		blend.fixedQ = static_cast<uint32>(q);
+	Blend blend{wp, wq, false, 0, 0, false, 0, 0, 0};
+	for (int shift = s_fixedShift; shift <= s_mostSplitShift; shift++) {
+		const double scale = std::ldexp(1.0, shift);
+		const double p = wp * scale;
+		const double q = wq * scale;
+		if (!(p >= 0 && q >= 0 && p + q == scale && p == std::floor(p)
+		        && q == std::floor(q)))
+			continue;
+		if (shift == s_fixedShift) {
+			blend.fixed = true;
+			blend.fixedP = static_cast<uint32>(p);
+			blend.fixedQ = static_cast<uint32>(q);
+		} else {
+			blend.split = true;
+			blend.splitShift = shift;
+			blend.splitP = static_cast<uint64>(p);
+			blend.splitQ = static_cast<uint64>(q);
+		}
+		break;
 	}
 	return blend;
 }
@@ -327,6 +352,44 @@ __attribute__((target("avx2"))) void BlendFixedColorsAVX2(rgb_color* out,
 	}
 }
 
+// The colours of eight points per iteration by the split integer formula
+// (see Blend), otherwise as the fixed blend does it.
+template <bool Backward>
+__attribute__((target("avx2"))) void BlendSplitColorsAVX2(rgb_color* out,
+    const rgb_color* p, const rgb_color* q, size_t count, const Blend& blend)
+{
+	const uint64 lowMask = (uint64(1) << s_splitBits) - 1;
+	const __m256i ph = _mm256_set1_epi32(int32(blend.splitP >> s_splitBits));
+	const __m256i pl = _mm256_set1_epi32(int32(blend.splitP & lowMask));
+	const __m256i qh = _mm256_set1_epi32(int32(blend.splitQ >> s_splitBits));
+	const __m256i ql = _mm256_set1_epi32(int32(blend.splitQ & lowMask));
+	const __m128i shift = _mm_cvtsi32_si128(blend.splitShift - s_splitBits);
+	const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+	const __m256i opaque = OpaqueAlpha();
+	for (size_t j = 0; j < count; j += 8) {
+		__m256i v[4];
+		for (size_t h = 0; h < 4; h++) {
+			const rgb_color* qPair
+			    = Backward ? q - ptrdiff_t(j + 2 * h + 1) : q + j + 2 * h;
+			const __m256i a = WidenPair<false>(p + j + 2 * h);
+			const __m256i b = WidenPair<Backward>(qPair);
+			const __m256i high = _mm256_add_epi32(
+			    _mm256_mullo_epi32(a, ph), _mm256_mullo_epi32(b, qh));
+			const __m256i low = _mm256_add_epi32(
+			    _mm256_mullo_epi32(a, pl), _mm256_mullo_epi32(b, ql));
+			v[h] = _mm256_srl_epi32(
+			    _mm256_add_epi32(high, _mm256_srli_epi32(low, s_splitBits)),
+			    shift);
+		}
+		// The values lie in 0 ... 255, so the saturating packs only narrow.
+		__m256i bytes = _mm256_packus_epi16(
+		    _mm256_packus_epi32(v[0], v[1]), _mm256_packus_epi32(v[2], v[3]));
+		bytes = _mm256_permutevar8x32_epi32(bytes, order);
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+		    _mm256_or_si256(bytes, opaque));
+	}
+}
+
 // The colours of four points per iteration in double precision, clamped.
 // A byte b placed in the low bits of the double 2^52 gives 2^52 + b
 // exactly; subtracting 2^52 leaves b as a double. This widens the bytes
@@ -384,6 +447,9 @@ __attribute__((target("avx2"))) void BlendRunAVX2(
 		    run.pCoords + 3 * done, run.qCoords + 3 * q, step, blend);
 		if (blend.fixed) {
 			BlendFixedColorsAVX2<Backward>(run.outColors + done,
+			    run.pColors + done, run.qColors + q, step, blend);
+		} else if (blend.split) {
+			BlendSplitColorsAVX2<Backward>(run.outColors + done,
 			    run.pColors + done, run.qColors + q, step, blend);
 		} else {
 			BlendDoubleColorsAVX2<Backward>(run.outColors + done,

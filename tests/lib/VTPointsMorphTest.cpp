@@ -434,11 +434,12 @@ unsigned int CountDifferences(const VTPoints& a, const VTPoints& b, float t)
 TEST(VTPointsMorph, EveryBytePairBlendsAsInDoublePrecision)
 {
 	// Factors whose weights are whole multiples of 2^-24 (0.37, 0.3, 0.5,
-	// 0.999) and factors that are not (0.1, 0.001, 1e-7), inside and
-	// outside 0 ... 1, with either set as the larger one.
+	// 0.999), of 2^-35 at most (0.1, 0.001, 0.00025, the last at 2^-35
+	// itself) and of nothing as small (0.0001, 1e-7), inside and outside
+	// 0 ... 1, with either set as the larger one.
 	const EveryBytePair sets;
-	for (float t : {0.37f, 0.3f, 0.5f, 0.999f, 0.1f, 0.001f, 1e-7f, -0.3f,
-	         1.7f}) {
+	for (float t : {0.37f, 0.3f, 0.5f, 0.999f, 0.1f, 0.001f, 0.00025f,
+	         0.0001f, 1e-7f, -0.3f, 1.7f}) {
 		SCOPED_TRACE(t);
 		EXPECT_EQ(CountDifferences(sets.large, sets.small, t), 0u);
 		EXPECT_EQ(CountDifferences(sets.small, sets.large, t), 0u);
