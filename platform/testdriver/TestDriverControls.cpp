@@ -149,8 +149,9 @@ SliderHand::~SliderHand()
 {
 	if (fPeer == nullptr)
 		return;
+	// Waited for, so that nothing of the hand reaches the slider later.
 	auto* peer = static_cast<SliderPeer*>(fPeer);
-	DisplayServer::Get()->Post([peer] { peer->Hold(false); });
+	DisplayServer::Get()->Call([peer] { peer->Hold(false); });
 }
 
 status_t SliderHand::InitCheck() const

@@ -37,9 +37,10 @@ status_t DragSlider(BSlider* slider, const std::vector<int32>& values);
 // moving it. A disabled slider cannot be taken hold of.
 status_t HoldSlider(BSlider* slider, bool hold);
 // A hand on a slider's thumb, for moving it in time as a user does: it
-// takes hold of the thumb when made and lets go when deleted, and each
-// Move() goes to the widget without waiting for the slider's window, so a
-// busy window does not hold the hand back. The slider must outlive it.
+// takes hold of the thumb when made and lets go when deleted (after its
+// moves have reached the widget), and each Move() goes to the widget
+// without waiting for the slider's window, so a busy window does not hold
+// the hand back. The slider must outlive it.
 class SliderHand {
 public:
 	explicit SliderHand(BSlider* slider);
