@@ -30,9 +30,8 @@
 #include <VTPoints.h>
 #include <View.h>
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 
 const uint32 s_MWWidth = 350;
 const uint32 s_MWMargin = 10;

@@ -55,8 +55,8 @@ private:
 
 // The whole content of a chosen file, read in one go as the translators
 // take it: B_OK; B_BAD_VALUE when its size cannot be had or is 0;
-// B_IO_ERROR when fewer bytes came than the size, or no memory could hold
-// them.
+// B_IO_ERROR when fewer bytes came than the size, the file shrank while it
+// was read, or no memory could hold them.
 status_t ReadWholeFile(BFile& file, FileBytes* data, unsigned long* size);
 // A chosen file, opened read-only, and its MIME type (room for
 // B_MIME_TYPE_LENGTH bytes): B_OK, or the error of opening it or of

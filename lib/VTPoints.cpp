@@ -2,13 +2,10 @@
 
 #include "VTColorConversion.h"
 #include "VTMatrix.h"
+#include "VTThreads.h"
 #include "VTVector.h"
 
-#include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 using VTPrivate::ColorByte;
 using VTPrivate::LowByteOf;
@@ -34,30 +31,13 @@ rgb_color* NewColors(size_t count)
 // goes on in parallel for parts written by different threads.
 void CopyBytes(void* to, const void* from, size_t bytes)
 {
-	const size_t part = size_t(4) << 20;
-	const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-	const size_t parts = std::min<size_t>(std::min<size_t>(cores, 8), bytes / part);
-	if (parts <= 1) {
-		std::memcpy(to, from, bytes);
-		return;
-	}
-	auto copy = [=](size_t i) {
+	const size_t parts = VTPrivate::PartsOf(bytes, size_t(4) << 20);
+	VTPrivate::RunParts(parts, [=](size_t i) {
 		const size_t begin = bytes / parts * i;
 		const size_t end = i + 1 == parts ? bytes : bytes / parts * (i + 1);
 		std::memcpy(static_cast<char*>(to) + begin,
 		    static_cast<const char*>(from) + begin, end - begin);
-	};
-	std::vector<std::thread> threads;
-	for (size_t i = 1; i < parts; i++) {
-		try {
-			threads.emplace_back(copy, i);
-		} catch (const std::system_error&) {
-			copy(i);
-		}
-	}
-	copy(0);
-	for (std::thread& thread : threads)
-		thread.join();
+	});
 }
 
 bool SameCounts(const VTVector& x, const VTVector& y, const VTVector& z,

@@ -19,14 +19,12 @@
 
 #include "VTColorConversion.h"
 #include "VTDispatch.h"
+#include "VTThreads.h"
 #include "VTVector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 // The hand-written version is left out of ThreadSanitizer builds, which
 // keep a single version of every loop, and out of builds that define
@@ -518,62 +516,42 @@ void BlendPaired(
 {
 	const Blend blend = MakeBlend(large.weight, small.weight);
 	const size_t n = large.set.CountPoints();
-	const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-	const size_t parts = std::min<size_t>(
-	    std::min<size_t>(cores, 8), std::max<size_t>(1, n / s_pointsPerThread));
-	auto range = [&](size_t part) {
+	const size_t parts = VTPrivate::PartsOf(n, s_pointsPerThread);
+	VTPrivate::RunParts(parts, [&](size_t part) {
 		BlendRange(outCoords, outColors, large, small, blend, n / parts * part,
 		    part + 1 == parts ? n : n / parts * (part + 1));
-	};
-	std::vector<std::thread> threads;
-	for (size_t part = 1; part < parts; part++) {
-		try {
-			threads.emplace_back(range, part);
-		} catch (const std::system_error&) {
-			range(part);
-		}
-	}
-	range(0);
-	for (std::thread& thread : threads)
-		thread.join();
+	});
 }
 
 } // namespace
 
 VTPoints VTPoints::Morphing(VTPoints& a, VTPoints& b, float t)
 {
-	// A factor that is not a number gives no position between the sets; it
-	// is taken as 0, so the result is a copy of a and never holds NaNs.
-	if (std::isnan(t))
-		t = 0.0f;
-
-	// One named result for every case, so that it is returned without a
-	// copy.
+	// One named result, so that it is returned without a copy.
 	VTPoints result;
-	if (t == 0.0f)
-		result.SetTo(a);
-	else if (t == 1.0f)
-		result.SetTo(b);
-	else if (a.fCount == 0)
-		result.SetTo(b);
-	else if (b.fCount == 0)
-		result.SetTo(a);
-	else
-		result._Blend(a, b, t);
+	result.SetToMorph(a, b, t);
 	return result;
 }
 
 VTPoints& VTPoints::SetToMorph(const VTPoints& a, const VTPoints& b, float t)
 {
-	// A set blended into itself would read points it has overwritten.
-	const bool blend = !std::isnan(t) && t != 0.0f && t != 1.0f && a.fCount != 0
-	                   && b.fCount != 0 && this != &a && this != &b;
-	if (blend && fCount == std::max(a.fCount, b.fCount)) {
+	// A factor that is not a number gives no position between the sets; it
+	// is taken as 0, so the result is a copy of a and never holds NaNs.
+	if (std::isnan(t))
+		t = 0.0f;
+	if (t == 0.0f)
+		return SetTo(a);
+	if (t == 1.0f || a.fCount == 0)
+		return SetTo(b);
+	if (b.fCount == 0)
+		return SetTo(a);
+	if (this != &a && this != &b) {
 		_Blend(a, b, t);
 		return *this;
 	}
-	VTPoints result
-	    = Morphing(const_cast<VTPoints&>(a), const_cast<VTPoints&>(b), t);
+	// A set blended into itself would read points it has overwritten.
+	VTPoints result;
+	result._Blend(a, b, t);
 	std::swap(fCount, result.fCount);
 	std::swap(fCoords, result.fCoords);
 	std::swap(fColors, result.fColors);
