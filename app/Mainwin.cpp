@@ -182,9 +182,18 @@ MainWin::~MainWin()
 	g_FilePanel = nullptr;
 	delete fSavePanel;
 	delete fSpareShown;
-	// The objects, their sets, their add-on images and the documentation
-	// link live until the process ends: an add-on's code must outlive
-	// every object it made, and the process is ending.
+	// A panel refers to its object, so it goes first, then the object and
+	// its set. The add-ons' images stay loaded until the process ends: an
+	// add-on's code must outlive everything it made, its statics included.
+	for (int i = 0; i < 2; i++) {
+		if (fPanels[i] != nullptr) {
+			fPanels[i]->RemoveSelf();
+			delete fPanels[i];
+		}
+		delete fObjects[i];
+		delete fPoints[i];
+	}
+	delete fDocumentation;
 }
 
 BMenuBar* MainWin::_BuildMenus(bool helpTopics)

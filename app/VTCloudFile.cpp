@@ -1011,6 +1011,29 @@ bool CloudFormatOf(const char* type, cloud_format* format)
 	return false;
 }
 
+const char* CloudTypeOfContent(const void* head, size_t size)
+{
+	const std::string_view bytes(static_cast<const char*>(head), size);
+	static const struct {
+		std::string_view start;
+		const char* type;
+	} heads[] = {{"ply\n", "application/x-ply"}, {"ply\r\n", "application/x-ply"},
+	    {"# .PCD", "application/x-pcd"}, {"VERSION", "application/x-pcd"},
+	    {"LASF", "application/vnd.las"}, {"ASTM-E57", "application/x-e57"}};
+	// The point data format is byte 104 of a LAS header; compressed files
+	// set its top bit.
+	constexpr size_t lasFormat = 104;
+	for (const auto& h : heads) {
+		if (bytes.substr(0, h.start.size()) != h.start)
+			continue;
+		if (h.start == "LASF" && bytes.size() > lasFormat
+		    && (static_cast<unsigned char>(bytes[lasFormat]) & 0x80) != 0)
+			return "application/vnd.laszip";
+		return h.type;
+	}
+	return nullptr;
+}
+
 VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,
     CloudInfo* info, std::string* error)
 {

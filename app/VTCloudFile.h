@@ -43,6 +43,16 @@ const rgb_color s_cloudGrey = {180, 180, 180, 255};
 // The format a MIME type names, or false for none of them.
 bool CloudFormatOf(const char* type, cloud_format* format);
 
+// The MIME type that a file's first bytes prove, whatever its name says:
+// a PLY header ("ply" on the first line), a PCD header ("# .PCD" or
+// "VERSION" first), the LAS signature ("LASF"; compressed LAS when its
+// point format has the compression bit) or the E57 signature; null for
+// anything else. A name alone can mislead (other packages give "*.dat" to
+// chemistry files), the headers cannot. Looks at most at the first
+// kCloudSniffLength bytes.
+constexpr size_t kCloudSniffLength = 105;
+const char* CloudTypeOfContent(const void* head, size_t size);
+
 // The text files (ASCII PLY, XYZ) are read in line-aligned pieces on
 // several threads at once, with the points, errors and colours of reading
 // them line by line. A piece is at least this many bytes (1 MiB); tests

@@ -1,6 +1,7 @@
 #include "VTObjectTrans.h"
 
 #include "VTBusy.h"
+#include "VTCloudFile.h"
 #include "VTParallel.h"
 
 #include <Alert.h>
@@ -9,6 +10,7 @@
 #include <NodeInfo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -99,6 +101,14 @@ status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type)
 	status_t status = file->SetTo(&ref, B_READ_ONLY);
 	if (status != B_OK)
 		return status;
+	// The point-cloud headers decide whatever the name or a recorded type
+	// says; everything else is typed as the desktop types it.
+	char head[kCloudSniffLength];
+	const ssize_t length = file->ReadAt(0, head, sizeof(head));
+	if (const char* cloud = CloudTypeOfContent(head, length > 0 ? size_t(length) : 0)) {
+		std::strcpy(type, cloud);
+		return B_OK;
+	}
 	BNodeInfo info(file);
 	return info.GetType(type);
 }

@@ -117,31 +117,23 @@ struct MainWinTester {
 	}
 
 	// What the window leaves to the end of the process, taken so that a
-	// test can free it once the window is gone: objects after their panels,
-	// add-on images after their objects.
+	// test can free it once the window is gone: the add-on images, whose
+	// code the window's objects ran until it went.
 	struct Leftovers {
-		VTObject* objects[2];
-		VTPoints* points[2];
 		image_id images[2];
-		QuorbelCommander* documentation;
 
 		void Free()
 		{
-			for (int i = 0; i < 2; i++) {
-				delete objects[i];
-				delete points[i];
-				if (images[i] >= 0)
-					unload_add_on(images[i]);
+			for (image_id image : images) {
+				if (image >= 0)
+					unload_add_on(image);
 			}
-			delete documentation;
 		}
 	};
 	Leftovers Take() const
 	{
 		BAutolock lock(w);
-		return {{w->fObjects[0], w->fObjects[1]},
-		    {w->fPoints[0], w->fPoints[1]}, {w->fImages[0], w->fImages[1]},
-		    w->fDocumentation};
+		return {{w->fImages[0], w->fImages[1]}};
 	}
 
 	MainWin* w;

@@ -252,8 +252,5 @@ TEST_F(VTLTAppTest, FilesNamedAtStartLoadIntoTheSlotsInTurn)
 	EXPECT_TRUE(vttest::Eventually(
 	    [&] { return tester.Count(1) == 300 && tester.Count(2) == 120; }));
 	EXPECT_TRUE(Alerts().empty());
-	// The objects are left to the end of the process, by design.
-	MainWinTester::Leftovers leftovers = tester.Take();
 	EXPECT_TRUE(fToolkit.Stop());
-	leftovers.Free();
 }

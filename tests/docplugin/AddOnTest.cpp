@@ -211,10 +211,12 @@ TEST_F(DocAddOn, OnlyExactHTMLFilesCountOnceEachFolderIncluded)
 TEST_F(DocAddOn, HomeIsTheHelpBesideTheRegisteredToolkitOrTheUsersHome)
 {
 	AddOn project;
-	// Nobody registered, and nothing in the folders searched.
+	// Nobody registered, and nothing in the folders searched: an installed
+	// toolkit on the machine's own PATH must not be found.
 	const char* path = std::getenv("PATH");
 	const std::string kept = path != nullptr ? path : "";
-	setenv("PATH", "/usr/bin:/bin", 1);
+	fs::create_directories(fRoot / "empty");
+	setenv("PATH", (fRoot / "empty").c_str(), 1);
 	EXPECT_FALSE(project.FindHome());
 	EXPECT_EQ(fs::path(project.HomePath()), fs::canonical(std::getenv("HOME")));
 

@@ -126,7 +126,7 @@ protected:
 		char pattern[] = "/tmp/vtl-launcher-XXXXXX";
 		ASSERT_NE(mkdtemp(pattern), nullptr);
 		fRoot = pattern;
-		for (const char* folder : {"run", "config", "data", "bin"})
+		for (const char* folder : {"run", "config", "data", "bin", "path"})
 			fs::create_directories(fRoot / folder);
 		fs::permissions(fRoot / "run", fs::perms::owner_all);
 		// Programs copied into bin find the build's libraries as they do
@@ -149,7 +149,9 @@ protected:
 		    {"XDG_RUNTIME_DIR", (fRoot / "run").string()},
 		    {"XDG_CONFIG_HOME", (fRoot / "config").string()},
 		    {"XDG_DATA_HOME", (fRoot / "data").string()},
-		    {"PATH", "/usr/bin:/bin"}};
+		    // Only what the test puts there: an installed toolkit on the
+		    // machine's own PATH must not be found.
+		    {"PATH", (fRoot / "path").string()}};
 		if (display && !OnRealDisplay())
 			set["QT_QPA_PLATFORM"] = "offscreen";
 		return set;
@@ -216,11 +218,10 @@ protected:
 		set["LD_PRELOAD"] = VTL_LAUNCH_PROBE;
 		set["VTL_PROBE_REPORT"] = (fRoot / "report.txt").string();
 		// A sanitizer's runtime would rather come first; the probe is
-		// built with the same one. The launched toolkit keeps its window's
-		// objects until the process ends, by design.
+		// built with the same one.
 		const char* asan = std::getenv("ASAN_OPTIONS");
 		set["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "")
-		                      + ":verify_asan_link_order=0:detect_leaks=0";
+		                      + ":verify_asan_link_order=0";
 		for (const auto& [name, value] : extra)
 			set[name] = value;
 		Child launcher(program, set, Unset(true), fRoot / "errors.txt");

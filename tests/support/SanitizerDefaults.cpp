@@ -2,14 +2,11 @@
 
 // Fontconfig keeps a small cache for the life of the process by design, and
 // so does the D-Bus library that Qt's accessibility bridge uses on an X
-// display. The toolkit's main window keeps its documentation link until
-// the process ends, by design too. The leak checker stays strict about
-// everything else.
+// display. The leak checker stays strict about everything else.
 extern "C" const char* __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n"
-	       "leak:libdbus-1.so\n"
-	       "leak:MainWin::MainWin\n";
+	       "leak:libdbus-1.so\n";
 }
 
 // Qt and the X libraries (on an X display) are not built for the thread
