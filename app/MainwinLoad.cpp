@@ -128,7 +128,7 @@ void MainWin::_LoadData(
 	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
 	if (current != nullptr && current->CanHandleType(type)) {
 		if (VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(current))
-			cloud->LoadNamed(name, type, buffer.Data(), size);
+			cloud->LoadNamed(name, type, &buffer);
 		else
 			current->Load(type, buffer.Data(), size);
 		CalcObjects();
@@ -153,11 +153,10 @@ void MainWin::_LoadData(
 		}
 		// Unlike the others, it is installed only once it read the file:
 		// a file it cannot read changes nothing.
-		if (!cloud->LoadNamed(name, type, buffer.Data(), size)) {
+		if (!cloud->LoadNamed(name, type, &buffer)) {
 			delete cloud;
 			return;
 		}
-		buffer.Reset();
 		InstallObject(slot, cloud);
 		_KeepImage(slot, -1);
 		return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+// The most threads that a reader's pieces or ranges run on.
+const size_t s_mostPieces = 8;
 
 // The points as they are read, into arrays of the size announced, and the
 // one check every reader makes before it asks for memory: that the count
@@ -65,6 +69,44 @@ public:
 		fCount++;
 	}
 	uint64 Count() const { return fCount; }
+	// Leaves out the points without a position (a NaN or an infinite
+	// coordinate: organised clouds mark their holes so), keeping the order
+	// of the others; gives how many went. Most files have none, which the
+	// look at once on several threads tells.
+	uint64 DropUnplaced()
+	{
+		const auto placed = [this](uint64 i) {
+			const float* xyz = CoordsAt(i);
+			return std::isfinite(xyz[0]) && std::isfinite(xyz[1])
+			       && std::isfinite(xyz[2]);
+		};
+		const size_t parts = std::clamp<size_t>(
+		    size_t(fCount / 1000000), 1, WorkerCount(s_mostPieces));
+		std::vector<char> holes(parts, 0);
+		RunPieces(parts, [&](size_t n) {
+			for (uint64 i = fCount * n / parts; i < fCount * (n + 1) / parts; i++) {
+				if (!placed(i)) {
+					holes[n] = 1;
+					return;
+				}
+			}
+		});
+		if (std::find(holes.begin(), holes.end(), 1) == holes.end())
+			return 0;
+		uint64 kept = 0;
+		for (uint64 i = 0; i < fCount; i++) {
+			if (!placed(i))
+				continue;
+			if (kept != i) {
+				std::memcpy(CoordsAt(kept), CoordsAt(i), 12);
+				*ColorAt(kept) = *ColorAt(i);
+			}
+			kept++;
+		}
+		const uint64 dropped = fCount - kept;
+		fCount = kept;
+		return dropped;
+	}
 	VTPoints* Finish(std::string* error)
 	{
 		try {
@@ -111,7 +153,8 @@ public:
 	const char* Position() const { return fAt; }
 	void SetPosition(const char* at) { fAt = at; }
 
-	// The next line without its line end, or false at the end.
+	// The next line without its line end (LF, CR-LF or a CR alone), or
+	// false at the end.
 	bool Line(std::string_view* line)
 	{
 		if (fAt >= fEnd)
@@ -119,9 +162,15 @@ public:
 		const char* end = static_cast<const char*>(
 		    std::memchr(fAt, '\n', size_t(fEnd - fAt)));
 		const char* stop = end != nullptr ? end : fEnd;
-		const char* last = stop;
-		if (last > fAt && last[-1] == '\r')
-			last--;
+		const char* cr = static_cast<const char*>(
+		    std::memchr(fAt, '\r', size_t(stop - fAt)));
+		if (cr != nullptr && cr + 1 != end) {
+			// A CR alone ends the line.
+			*line = std::string_view(fAt, size_t(cr - fAt));
+			fAt = cr + 1;
+			return true;
+		}
+		const char* last = cr != nullptr ? cr : stop;
 		*line = std::string_view(fAt, size_t(last - fAt));
 		fAt = end != nullptr ? end + 1 : fEnd;
 		return true;
@@ -135,7 +184,6 @@ private:
 // Text files are read in line-aligned pieces on several threads at once;
 // a piece is at least this large, but for the last.
 size_t s_pieceSize = size_t(1) << 20;
-const size_t s_mostPieces = 8;
 
 struct Piece {
 	const char* begin;
@@ -194,8 +242,18 @@ void CountLines(std::vector<Piece>* pieces)
 {
 	RunPieces(pieces->size(), [pieces](size_t i) {
 		Piece& piece = (*pieces)[i];
-		piece.lines = uint64(std::count(piece.begin, piece.end, '\n'));
-		if (piece.end > piece.begin && piece.end[-1] != '\n')
+		const size_t size = size_t(piece.end - piece.begin);
+		if (std::memchr(piece.begin, '\r', size) == nullptr) {
+			piece.lines = uint64(std::count(piece.begin, piece.end, '\n'));
+		} else {
+			// As Text::Line() ends lines: a CR alone ends one too. Pieces
+			// end after an LF, so a CR-LF never spans two.
+			for (const char* c = piece.begin; c < piece.end; c++) {
+				piece.lines += *c == '\n'
+				               || (*c == '\r' && (c + 1 == piece.end || c[1] != '\n'));
+			}
+		}
+		if (size > 0 && piece.end[-1] != '\n' && piece.end[-1] != '\r')
 			piece.lines++;
 	});
 	uint64 before = 0;
@@ -602,13 +660,16 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	}
 	bool fixed = true;
 	size_t stride = 0;
+	// The fewest bytes a vertex takes: a list takes at least its count.
+	size_t least = 0;
 	std::vector<size_t> offsets;
 	for (const PlyProperty& p : vertex->properties) {
 		fixed = fixed && !p.list;
 		offsets.push_back(stride);
 		stride += p.type.size;
+		least += p.list ? p.countType.size : p.type.size;
 	}
-	if (fixed && double(vertex->count) * double(stride) > double(end - at)) {
+	if (double(vertex->count) * double(least) > double(end - at)) {
 		*error = truncated;
 		return false;
 	}
@@ -751,8 +812,10 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			return false;
 		}
 	}
-	if (!pointsSeen)
-		points = width * height;
+	if (!pointsSeen && __builtin_mul_overflow(width, height, &points)) {
+		*error = "It announces more points than the toolkit can hold.";
+		return false;
+	}
 	if (fields.empty() || sizes.size() != fields.size()
 	    || types.size() != fields.size()
 	    || (!counts.empty() && counts.size() != fields.size())) {
@@ -882,13 +945,20 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 				*error = "Point " + std::to_string(read + 1) + " is not valid.";
 				return false;
 			}
-			// A float field holds the colour's bits; an integer its value.
+			// A float field holds the colour's bits; an integer its value,
+			// which must be one of 32 bits, signed or not.
 			uint32 bits;
 			if (fields[size_t(rgb)].type.kind == kReal) {
-				const float f = float(packed);
+				// Beyond a float's range the bits are an infinity's.
+				const float f = std::fabs(packed) <= double(FLT_MAX) || std::isnan(packed)
+				                    ? float(packed)
+				                    : std::copysign(HUGE_VALF, float(packed > 0 ? 1 : -1));
 				std::memcpy(&bits, &f, 4);
-			} else {
+			} else if (packed >= -2147483648.0 && packed < 4294967296.0) {
 				bits = uint32(int64(packed));
+			} else {
+				*error = "Point " + std::to_string(read + 1) + " is not valid.";
+				return false;
 			}
 			color = PackedColor(bits);
 		}
@@ -1058,6 +1128,8 @@ VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,
 		*error = "There is not enough memory for its points.";
 		ok = false;
 	}
+	if (ok)
+		read.dropped = builder.DropUnplaced();
 	VTPoints* points = ok ? builder.Finish(error) : nullptr;
 	if (points != nullptr)
 		*info = read;

@@ -12,6 +12,7 @@
 //   XYZ  one point a line: x y z, optionally followed by r g b from 0 to
 //        255, separated by blanks or commas; empty lines and lines that
 //        start with '#' are left out.
+// Points whose coordinates are not all finite are left out, and counted.
 // A file that is not what its header says, ends early, or announces more
 // points than memory holds gives false and says why in one sentence; the
 // caller's points stay as they were.
@@ -35,6 +36,9 @@ struct CloudInfo {
 	// The fields read, as the file names them ("x y z red green blue").
 	std::string fields;
 	bool colored = false;
+	// Points of the file left out for want of a position (NaN or infinite
+	// coordinates).
+	uint64 dropped = 0;
 };
 
 // The grey of points without a colour.

@@ -33,38 +33,48 @@ bool VTCloudObject::CanHandleType(const char* type)
 
 void VTCloudObject::Load(const char* type, const void* data, unsigned long length)
 {
-	_Read(type, data, length);
+	std::string error;
+	if (!_Read(type, data, length, &error))
+		_Refuse(error);
 }
 
-bool VTCloudObject::LoadNamed(const char* name, const char* type,
-    const void* data, unsigned long length)
+bool VTCloudObject::LoadNamed(const char* name, const char* type, FileBytes* bytes)
 {
-	if (!_Read(type, data, length))
+	std::string error;
+	const bool read = _Read(type, bytes->Data(), bytes->Size(), &error);
+	bytes->Reset();
+	if (!read) {
+		_Refuse(error);
 		return false;
+	}
 	fName = name != nullptr ? name : "";
 	if (configView != nullptr)
 		configView->Refresh();
 	return true;
 }
 
-bool VTCloudObject::_Read(const char* type, const void* data, unsigned long length)
+bool VTCloudObject::_Read(const char* type, const void* data,
+    unsigned long length, std::string* error)
 {
 	cloud_format format;
-	std::string error = "It is not a point-cloud file.";
+	*error = "It is not a point-cloud file.";
 	CloudInfo info;
 	VTPoints* points = CloudFormatOf(type, &format)
-	                       ? ReadPointCloud(format, data, length, &info, &error)
+	                       ? ReadPointCloud(format, data, length, &info, error)
 	                       : nullptr;
-	if (points == nullptr) {
-		const std::string text = "Unable to read the point cloud. " + error;
-		ShowFailureAlert("Vantrel Toolkit", text.c_str());
+	if (points == nullptr)
 		return false;
-	}
 	fPoints.reset(points);
 	fInfo = info;
 	if (configView != nullptr)
 		configView->Refresh();
 	return true;
+}
+
+void VTCloudObject::_Refuse(const std::string& error)
+{
+	const std::string text = "Unable to read the point cloud. " + error;
+	ShowFailureAlert("Vantrel Toolkit", text.c_str());
 }
 
 uint32 VTCloudObject::CountPoints() const

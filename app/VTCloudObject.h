@@ -28,10 +28,11 @@ public:
 	bool CanHandleType(const char* type) override;
 	void Load(const char* type, const void* data, unsigned long length) override;
 
-	// Load() of a named file; the name shows in the panel once the file
-	// was read. False, with the object as it was, when it was not.
-	bool LoadNamed(const char* name, const char* type, const void* data,
-	    unsigned long length);
+	// Load() of a named file, whose bytes it lets go of once read, before
+	// any alert: a refusal holds no copy of the file while the user reads
+	// it. The name shows in the panel once the file was read. False, with
+	// the object as it was, when it was not.
+	bool LoadNamed(const char* name, const char* type, FileBytes* bytes);
 	const char* FileName() const { return fName.c_str(); }
 	const CloudInfo& Info() const { return fInfo; }
 	uint32 CountPoints() const;
@@ -40,7 +41,10 @@ public:
 	VTCloudView* configView;
 
 private:
-	bool _Read(const char* type, const void* data, unsigned long length);
+	// Reads the data in place of the object's points; false, with why.
+	bool _Read(const char* type, const void* data, unsigned long length,
+	    std::string* error);
+	static void _Refuse(const std::string& error);
 
 	std::unique_ptr<VTPoints> fPoints;
 	CloudInfo fInfo;

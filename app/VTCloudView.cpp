@@ -70,6 +70,11 @@ void VTCloudView::Refresh()
 		if (!info.colored)
 			details += " (grey)";
 	}
+	if (info.dropped > 0) {
+		details += std::string(" \xc2\xb7 ") + std::to_string(info.dropped)
+		           + (info.dropped == 1 ? " point" : " points")
+		           + " without a position left out";
+	}
 	fDetails->SetText(details.c_str());
 }
 
@@ -107,7 +112,7 @@ void VTCloudView::_Load(BMessage* message)
 	unsigned long size = 0;
 	if (ReadWholeFile(file, &bytes, &size) != B_OK)
 		return;
-	if (fObject->LoadNamed(ref.name, type, bytes.Data(), size)) {
+	if (fObject->LoadNamed(ref.name, type, &bytes)) {
 		// The owner shows what the object holds now.
 		fObject->invoker.Invoke();
 	}

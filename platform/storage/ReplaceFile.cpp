@@ -192,10 +192,23 @@ Attempt PutInPlace(NewFile* file, const std::string& folder,
 	return Attempt::kDone;
 }
 
+// Whether the file's permissions let this process write it. Renaming a new
+// file over it would replace it all the same, so a file made read-only
+// stays as it is; the superuser, whom no bit stops, is held to them too.
+bool MayWrite(const std::string& target, const struct stat& existing)
+{
+	if (geteuid() == 0)
+		return (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+	return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 status_t WriteInPlace(const std::string& target, bool regular,
     const std::function<status_t(int fd)>& write, unsigned int mode)
 {
-	int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+	// A pipe without a reader, or one that is full, fails the save instead
+	// of holding it for ever.
+	int fd = open(target.c_str(),
+	    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, mode);
 	if (fd < 0)
 		return StatusFromErrno(errno);
 	status_t status = write(fd);
@@ -270,6 +283,8 @@ status_t ReplaceFile(const char* path,
 	const bool exists = stat(target.c_str(), &existing) == 0;
 	if (exists && S_ISDIR(existing.st_mode))
 		return B_IS_A_DIRECTORY;
+	if (exists && !MayWrite(target, existing))
+		return B_PERMISSION_DENIED;
 	if (exists && !S_ISREG(existing.st_mode))
 		return WriteInPlace(target, false, write, mode);
 

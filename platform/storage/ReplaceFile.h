@@ -18,7 +18,9 @@
 // place, as a plain write that truncates the old file, only when nothing
 // else can be done: the target is not a regular file (a device, a pipe),
 // or its folder takes no new file although the file itself may be
-// written. A save killed then leaves the file cut short.
+// written. A save killed then leaves the file cut short. A pipe is written
+// only as far as it takes the bytes at once: a save never waits for its
+// reader. A file whose permissions forbid writing it is never replaced.
 #ifndef _REPLACE_FILE_H
 #define _REPLACE_FILE_H
 

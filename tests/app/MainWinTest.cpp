@@ -9,6 +9,7 @@
 #include <NodeInfo.h>
 #include <StatusBar.h>
 
+#include <cstring>
 #include <mutex>
 
 // What the point-cloud panel shows.
@@ -309,6 +310,42 @@ TEST_F(MainWinTest, PointCloudFilesBecomeObjectsOnlyOnceRead)
 		EXPECT_EQ(VTCloudViewTester::Details(tester.Panel(1)),
 		    "2 points \xc2\xb7 XYZ: x y z (grey)");
 	}
+	// Points without a position are left out, and the panel says so.
+	write("holes.xyz", "1 2 3\nnan 0 0\n4 5 6\n0 inf 0\n7 8 9\n",
+	    "application/x-xyz-points");
+	Choose(1, "holes.xyz");
+	EXPECT_EQ(tester.Count(1), 3u);
+	{
+		BAutolock lock(fWindow);
+		EXPECT_EQ(VTCloudViewTester::Details(tester.Panel(1)),
+		    "3 points \xc2\xb7 XYZ: x y z (grey) \xc2\xb7 2 points without a position "
+		    "left out");
+	}
+}
+
+TEST(VTCloudObject, LetsGoOfARefusedFileBeforeItsAlert)
+{
+	// A refusal alert may wait for the user for long: the file's bytes,
+	// as large as the file, are not kept meanwhile.
+	const std::string broken(size_t(2) << 20, 'x');
+	FileBytes bytes;
+	ASSERT_TRUE(bytes.Allocate(broken.size()));
+	std::memcpy(bytes.Data(), broken.data(), broken.size());
+	bool held = true;
+	std::vector<std::string> seen;
+	BPrivate::AlertHandler previous
+	    = BPrivate::SetAlertHandler([&](const BAlert& alert) {
+		      held = bytes.Data() != nullptr;
+		      seen.push_back(alert.Text());
+		      return int32(0);
+	      });
+	VTCloudObject object;
+	EXPECT_FALSE(object.LoadNamed("broken.ply", "application/x-ply", &bytes));
+	BPrivate::SetAlertHandler(std::move(previous));
+	EXPECT_EQ(seen, std::vector<std::string>{
+	                    "Unable to read the point cloud. Its PLY header is not valid."});
+	EXPECT_FALSE(held);
+	EXPECT_EQ(object.CountPoints(), 0u);
 }
 
 TEST_F(MainWinTest, AnotherTextFileReloadsTheSameObject)

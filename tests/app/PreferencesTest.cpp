@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -322,4 +327,52 @@ TEST_F(PreferencesTest, AnUnwritableFolderLosesTheSettingsSilently)
 		store.AddInt(3, "Do QBA install", 0);
 	}
 	EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(PreferencesTest, ATargetThatCannotBeWrittenIsLeftAsItIsAndNeverBlocksTheQuit)
+{
+	const struct {
+		const char* name;
+		std::function<void(const std::string&)> make;
+	} cases[] = {
+	    {"a read-only file",
+	        [](const std::string& path) {
+		        std::ofstream(path) << "kept";
+		        chmod(path.c_str(), 0444);
+	        }},
+	    {"a pipe nobody reads", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(fPath);
+		c.make(fPath);
+		struct stat before;
+		ASSERT_EQ(stat(fPath.c_str(), &before), 0);
+		std::atomic<bool> ended{false};
+		std::thread quit([&] {
+			{
+				Preferences store(fPath.c_str());
+				store.AddInt(3, "Do QBA install", 0);
+			}
+			ended = true;
+		});
+		for (int i = 0; i < 500 && !ended; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_TRUE(ended) << "the store's end waits on its file";
+		if (!ended) {
+			// Lets a save that waits for a reader go on.
+			const int reader = open(fPath.c_str(), O_RDONLY | O_NONBLOCK);
+			quit.join();
+			close(reader);
+			continue;
+		}
+		quit.join();
+		struct stat after;
+		ASSERT_EQ(stat(fPath.c_str(), &after), 0);
+		EXPECT_EQ(after.st_ino, before.st_ino);
+		EXPECT_EQ(after.st_mode, before.st_mode);
+		if (S_ISREG(after.st_mode)) {
+			EXPECT_EQ(ReadFile(), "kept");
+		}
+	}
 }

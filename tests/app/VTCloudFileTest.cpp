@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,12 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 	    {"XYZ with colours and commas", kCloudXYZ,
 	        "1,2,3,10,20,30\r\n-1, 0.5, 4, 300, -5, 7\r\n",
 	        {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}}, "x y z r g b"},
+	    {"XYZ with CR line ends", kCloudXYZ, "1 2 3\r-1 0.5 4\r\r# a comment\r7 8 9",
+	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}, {7, 8, 9, G, G, G}}, "x y z"},
+	    {"PLY ASCII with CR line ends", kCloudPLY,
+	        "ply\rformat ascii 1.0\relement vertex 2\rproperty float x\r"
+	        "property float y\rproperty float z\rend_header\r7 8 9\r1 2 3\r",
+	        {{7, 8, 9, G, G, G}, {1, 2, 3, G, G, G}}, "x y z"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -213,6 +220,28 @@ TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 	    {"PCD ASCII cut short", kCloudPCD,
 	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA ascii\n1 2 3\n",
 	        "ends before its 3 points"},
+	    {"a list in the vertex and a count beyond the file", kCloudPLY,
+	        PlyHeader("binary_little_endian",
+	            "element vertex 4294967295\nproperty list uchar int vertex_indices\n"
+	            "property float x\nproperty float y\nproperty float z\n")
+	            + onePoint.Data(),
+	        "ends before its 4294967295 points"},
+	    {"PCD of a width and height whose product wraps", kCloudPCD,
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nWIDTH 4294967296\n"
+	        "HEIGHT 4294967296\nDATA ascii\n1 2 3\n",
+	        "more points than"},
+	    {"PCD integer colour of 1e30", kCloudPCD,
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nPOINTS 1\nDATA ascii\n"
+	        "1 2 3 1e30\n",
+	        "Point 1 is not valid"},
+	    {"PCD integer colour that is infinite", kCloudPCD,
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F I\nPOINTS 1\nDATA ascii\n"
+	        "1 2 3 -inf\n",
+	        "Point 1 is not valid"},
+	    {"PCD integer colour that is no number", kCloudPCD,
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nPOINTS 1\nDATA ascii\n"
+	        "1 2 3 nan\n",
+	        "Point 1 is not valid"},
 	    {"XYZ with a word", kCloudXYZ, "1 2 3\nhello world again\n", "Line 2"},
 	    {"XYZ with two numbers", kCloudXYZ, "1 2\n", "Line 1"},
 	};
@@ -226,6 +255,53 @@ TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 		EXPECT_EQ(points, nullptr);
 		EXPECT_NE(error.find(c.says), std::string::npos) << error;
 		EXPECT_EQ(info.fields, "unchanged");
+	}
+}
+
+TEST(VTCloudFile, PointsWithoutAPositionAreLeftOutAndCounted)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	Bytes organised;
+	organised << 1.0f << 2.0f << 3.0f << uint32(0x000A141E) << nan << nan << nan
+	          << uint32(0) << -1.0f << inf << 4.0f << uint32(0) << -1.0f << 0.5f
+	          << 4.0f << uint32(0x00FF0007);
+	Bytes ply;
+	ply << 1.0f << nan << 3.0f << 7.0f << 8.0f << 9.0f;
+	const struct {
+		const char* name;
+		cloud_format format;
+		std::string file;
+		std::vector<Point> points;
+		uint64 dropped;
+	} cases[] = {
+	    {"an organised binary PCD with holes", kCloudPCD,
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nWIDTH 2\nHEIGHT 2\n"
+	        "DATA binary\n"
+	            + organised.Data(),
+	        {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}}, 2},
+	    {"an ASCII PCD with nan", kCloudPCD,
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA ascii\n"
+	        "nan nan nan\n1 2 3\n4 inf 6\n",
+	        {{1, 2, 3, G, G, G}}, 2},
+	    {"a binary PLY", kCloudPLY,
+	        PlyHeader("binary_little_endian",
+	            "element vertex 2\nproperty float x\nproperty float y\nproperty float z\n")
+	            + ply.Data(),
+	        {{7, 8, 9, G, G, G}}, 1},
+	    {"XYZ with every point placed", kCloudXYZ, "1 2 3\n4 5 6\n",
+	        {{1, 2, 3, G, G, G}, {4, 5, 6, G, G, G}}, 0},
+	    {"XYZ of holes only", kCloudXYZ, "nan 1 2\n1 -inf 2\n", {}, 2},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(
+		    ReadPointCloud(c.format, c.file.data(), c.file.size(), &info, &error));
+		ASSERT_NE(points, nullptr) << error;
+		EXPECT_EQ(PointsOf(*points), c.points);
+		EXPECT_EQ(info.dropped, c.dropped);
 	}
 }
 
