@@ -455,11 +455,17 @@ void MainWin::_ShowAbout()
 
 void MainWin::CalcObjects()
 {
+	// An object whose Update() throws leaves its slot.
 	for (int i = 0; i < 2; i++) {
 		if (fObjects[i] == nullptr)
 			continue;
+		VTPoints* points = nullptr;
+		if (!_Guarded([&] { points = fObjects[i]->Update(0.0f); })) {
+			_RemoveObject(i);
+			continue;
+		}
 		delete fPoints[i];
-		fPoints[i] = fObjects[i]->Update(0.0f);
+		fPoints[i] = points;
 	}
 }
 

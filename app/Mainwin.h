@@ -26,6 +26,7 @@
 #include <Window.h>
 #include <image.h>
 
+#include <exception>
 #include <string>
 
 class BButton;
@@ -87,8 +88,10 @@ public:
 	// slot as it was and say so where the user must know.
 	void LoadFile(short slot, entry_ref& ref);
 	// Puts `object` (owned from now on) into the slot, in place of the
-	// slot's object, and shows its panel.
-	void InstallObject(short slot, VTObject* object);
+	// slot's object, and shows its panel. An object whose panel throws is
+	// deleted instead, with an alert, and the slot keeps what it had:
+	// false then.
+	bool InstallObject(short slot, VTObject* object);
 	// Writes the set the 3D window shows to the folder and name.
 	void SaveFile(entry_ref& directory, const char* name);
 
@@ -109,6 +112,13 @@ private:
 	void _ShowAbout();
 	// The form every failure alert of the window takes: one "Cancel".
 	static void _Alert(const char* text);
+	// Runs code of an object, which may be an add-on's: an exception it
+	// lets out becomes the failure alert "Add-on error" with what the
+	// exception says, and false. No exception crosses into the window.
+	template <class Call>
+	static bool _Guarded(const Call& call);
+	// Takes the slot's object and panel out after it threw.
+	void _RemoveObject(int index);
 	void _LoadAddOn(short slot, const char* path);
 	// Files dropped on the window, as if chosen in the open panel.
 	void _LoadDropped(BMessage* message);
@@ -146,5 +156,19 @@ private:
 	bigtime_t fBusyDelay;
 	BusyIndicator* fBusyIndicator;
 };
+
+template <class Call>
+bool MainWin::_Guarded(const Call& call)
+{
+	try {
+		call();
+		return true;
+	} catch (const std::exception& exception) {
+		_Alert((std::string("Add-on error\n") + exception.what()).c_str());
+	} catch (...) {
+		_Alert("Add-on error");
+	}
+	return false;
+}
 
 #endif

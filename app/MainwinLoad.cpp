@@ -94,13 +94,20 @@ void MainWin::_LoadAddOn(short slot, const char* path)
 		unload_add_on(image);
 		return;
 	}
-	VTObject* object = instantiate();
+	VTObject* object = nullptr;
+	if (!_Guarded([&] { object = instantiate(); })) {
+		unload_add_on(image);
+		return;
+	}
 	if (object == nullptr) {
 		_Alert("Add-on error");
 		unload_add_on(image);
 		return;
 	}
-	InstallObject(slot, object);
+	if (!InstallObject(slot, object)) {
+		unload_add_on(image);
+		return;
+	}
 	_KeepImage(slot, image);
 }
 
@@ -178,14 +185,22 @@ void MainWin::_KeepImage(short slot, image_id image)
 	fImages[index] = image;
 }
 
-void MainWin::InstallObject(short slot, VTObject* object)
+bool MainWin::InstallObject(short slot, VTObject* object)
 {
 	if (object == nullptr || (slot != 1 && slot != 2))
-		return;
+		return false;
 	const int index = slot - 1;
 	// 1. Every change the object reports comes here as 'MwUp'.
 	object->invoker.SetMessage(new BMessage(kMsgUpdate));
 	object->invoker.SetTarget(this);
+
+	// 3. (first) The panel is made while the slot still holds its object:
+	// an object whose panel cannot be made changes nothing.
+	BView* panel = nullptr;
+	if (!_Guarded([&] { panel = object->CreateView(); })) {
+		delete object;
+		return false;
+	}
 
 	// 2. The panel refers to its object, so it goes first.
 	if (fObjects[index] != nullptr) {
@@ -197,7 +212,6 @@ void MainWin::InstallObject(short slot, VTObject* object)
 
 	// 3.
 	fObjects[index] = object;
-	BView* panel = object->CreateView();
 	if (panel == nullptr) {
 		panel = new BStringView(BRect(0, 0, 350, 16), nullptr,
 		    "This object hasn't any configurable parameters",
@@ -222,6 +236,21 @@ void MainWin::InstallObject(short slot, VTObject* object)
 	// 9.
 	CalcObjects();
 	UpdateViewWindow();
+	return fObjects[index] == object;
+}
+
+void MainWin::_RemoveObject(int index)
+{
+	if (fPanels[index] != nullptr) {
+		fBackground->RemoveChild(fPanels[index]);
+		delete fPanels[index];
+		fPanels[index] = nullptr;
+	}
+	delete fObjects[index];
+	fObjects[index] = nullptr;
+	delete fPoints[index];
+	fPoints[index] = nullptr;
+	_LayOutPanels();
 }
 
 void MainWin::_LayOutPanels()

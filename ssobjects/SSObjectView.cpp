@@ -19,8 +19,9 @@ SSObjectView::SSObjectView(MyAddOn* owner)
 		return;
 
 	BPopUpMenu* menu = new BPopUpMenu("", true, true, B_ITEMS_IN_COLUMN);
+	// One item for each object the module holds, whatever count it states.
 	const uint32 count
-	    = fOwner->reader != nullptr ? fOwner->reader->CountObjects() : 0;
+	    = fOwner->reader != nullptr ? fOwner->reader->CountHeldObjects() : 0;
 	for (uint32 i = 0; i < count; i++) {
 		BString name;
 		fOwner->reader->GetName(i, name);

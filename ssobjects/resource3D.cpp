@@ -48,6 +48,12 @@ Resource3D::Resource3D(BFile* file) : fCount(0)
 
 Resource3D::~Resource3D() {}
 
+uint32 Resource3D::CountHeldObjects() const
+{
+	const int32 held = fArchive.CountNames(B_FLOAT_TYPE);
+	return std::min(fCount, uint32(std::max<int32>(held, 0)));
+}
+
 void Resource3D::GetName(unsigned int index, BString& name)
 {
 	const char* found = nullptr;

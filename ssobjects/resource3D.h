@@ -36,6 +36,10 @@ public:
 	// The number of stored objects as the module states it, which may
 	// differ from the number it holds.
 	uint32 CountObjects() const { return fCount; }
+	// The number of stored objects the module really holds: no more than
+	// it states, nor than its archive has. A damaged count (all ones, or
+	// in the other byte order) makes no more of them.
+	uint32 CountHeldObjects() const;
 	// The display name of stored object i, or an empty string for none.
 	void GetName(unsigned int index, BString& name);
 	// A new set of stored object i's points, which the caller owns, or

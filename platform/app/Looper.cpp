@@ -11,7 +11,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cerrno>
+#include <cstdio>
+#include <cxxabi.h>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 
 using BPrivate::LooperLock;
 using BPrivate::ReplyTarget;
@@ -273,7 +279,35 @@ status_t BLooper::_LoopThread(void* data)
 	return B_OK;
 }
 
+namespace {
+
+[[noreturn]] void EndOnException(const std::string& thread, const char* what)
+{
+	std::fprintf(stderr, "%s: an exception ended the thread \"%s\": %s\n",
+	    program_invocation_short_name, thread.c_str(), what);
+	std::fflush(stderr);
+	_exit(1);
+}
+
+} // namespace
+
 void BLooper::_Loop()
+{
+	// Taken now: the looper is in no state to be asked once a handler threw.
+	const std::string name = Name() != nullptr ? Name() : "looper";
+	try {
+		_Dispatch();
+	} catch (abi::__forced_unwind&) {
+		// exit_thread() unwinds the stack this way; it must go on.
+		throw;
+	} catch (const std::exception& exception) {
+		EndOnException(name, exception.what());
+	} catch (...) {
+		EndOnException(name, "an exception of no known type");
+	}
+}
+
+void BLooper::_Dispatch()
 {
 	thread_id self = find_thread(nullptr);
 	// Only this thread deletes the looper while it runs, so the lock is

@@ -118,8 +118,11 @@ private:
 
 	static status_t _LoopThread(void* data);
 	// Dispatches until the loop is told to end; returns with the looper
-	// locked by the calling thread.
+	// locked by the calling thread. An exception that a handler lets out
+	// ends the program, saying so on standard error: a looper without its
+	// thread would leave a window that looks alive and answers nothing.
 	void _Loop();
+	void _Dispatch();
 	void _DispatchOne(QueuedMessage& item);
 	BHandler* _ResolveHandler(int32 handlerToken);
 	// Queues a message; the registry mutex must be held (or the looper be

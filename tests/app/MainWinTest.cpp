@@ -95,6 +95,10 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	        "Invalid add-on", false},
 	    {"no addOnType", AddOn("addon-no-type"), "Invalid add-on", false},
 	    {"no object made", AddOn("addon-null-object"), "Add-on error", false},
+	    {"an exception making the object", AddOn("addon-throws-making"),
+	        "Add-on error\nno object today", false},
+	    {"an exception making the panel", AddOn("addon-throws-panel"),
+	        "Add-on error\nno panel today", false},
 	    {"addOnType 3", AddOn("addon-type3"), nullptr, true},
 	    {"a picture", (fRoot / "picture.ppm").string(), nullptr, true},
 	};
@@ -130,6 +134,23 @@ TEST_F(MainWinTest, AFileThatGivesLessThanItsSizeIsSaidToBeUnreadable)
 	    std::vector<std::string>{"Vantrel Toolkit: Unable to load data"});
 	EXPECT_EQ(tester.Object(1), before);
 	EXPECT_EQ(tester.Count(1), 300u);
+}
+
+TEST_F(MainWinTest, AnObjectWhoseSetThrowsLeavesItsSlotAndTheWindowAnswers)
+{
+	MainWinTester tester(fWindow);
+	Choose(1, "points.txt");
+	{
+		AlertLog alerts;
+		Choose(2, AddOn("addon-throws-update"));
+		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{
+		                             "Vantrel Toolkit: Add-on error\nno points today"});
+	}
+	EXPECT_EQ(tester.Object(2), nullptr);
+	EXPECT_NE(tester.Object(1), nullptr);
+	// The window goes on: the next file loads.
+	Choose(2, "points.txt");
+	EXPECT_NE(tester.Object(2), nullptr);
 }
 
 TEST_F(MainWinTest, AddOnObjectsKeepTheirImageAndShowTheirPanelOrAPlaceholder)

@@ -167,6 +167,7 @@ TEST(ScreenSaverObjects, DamagedModulesReadAsFarAsTheyAreSound)
 {
 	const StoredObject a = StoredObject::Whole("A", 4, 1);
 	const StoredObject b = StoredObject::Whole("B", 6, 10);
+	const StoredObject c = StoredObject::Whole("C", 2, 30);
 	StoredObject partial = StoredObject::Whole("A", 3, 1);
 	partial.coords->append("\x01\x02\x03\x04\x05", 5);
 	StoredObject fewColors = StoredObject::Whole("A", 5, 1);
@@ -189,11 +190,15 @@ TEST(ScreenSaverObjects, DamagedModulesReadAsFarAsTheyAreSound)
 	    {"a whole module", Count(2), Archive({a, b}), {}, {"A", "B"}, {4, 6}},
 	    {"not a resource file", {}, {}, std::string("just some text\n"), {}, {0}},
 	    {"no 'ULNG'", {}, Archive({a, b}), {}, {}, {0}},
-	    {"no 'RAWT'", Count(2), {}, {}, {"", ""}, {0, 0}},
+	    {"no 'RAWT'", Count(2), {}, {}, {}, {0, 0}},
 	    {"a 'RAWT' that is no message", Count(2), std::string("not flattened"),
-	        {}, {"", ""}, {0, 0}},
+	        {}, {}, {0, 0}},
 	    {"a count larger than the objects", Count(4), Archive({a, b}), {},
-	        {"A", "B", "", ""}, {4, 6, 0, 0}},
+	        {"A", "B"}, {4, 6, 0, 0}},
+	    {"a count of all ones", Count(0xFFFFFFFF), Archive({a, b}), {}, {"A", "B"},
+	        {4, 6, 0}},
+	    {"a count of 3 in the other byte order", std::string("\0\0\0\x03", 4),
+	        Archive({a, b, c}), {}, {"A", "B", "C"}, {4, 6, 2}},
 	    {"a count smaller than the objects", Count(1), Archive({a, b}), {},
 	        {"A"}, {4}},
 	    {"a 'ULNG' of two bytes", std::string("\x02\x00", 2), Archive({a, b}),
@@ -207,7 +212,7 @@ TEST(ScreenSaverObjects, DamagedModulesReadAsFarAsTheyAreSound)
 	    {"the last object without colours", Count(2), Archive({a, noColors}),
 	        {}, {"A", "B"}, {4, 0}},
 	    {"an object without coordinates", Count(2), Archive({a, noCoords}), {},
-	        {"A", ""}, {4, 0}},
+	        {"A"}, {4, 0}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -475,3 +476,27 @@ TEST(Handler, HandlerNeverForwardsToItself)
 }
 
 } // namespace
+
+TEST(LooperDeathTest, AnExceptionThatEscapesAHandlerEndsTheProgramSayingWhere)
+{
+	// A looper whose thread is gone would leave its window on screen,
+	// answering nothing: the program ends instead, in one line.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+	    {
+		    struct Thrower : BLooper {
+			    Thrower() : BLooper("thrower") {}
+			    void MessageReceived(BMessage*) override
+			    {
+				    throw std::runtime_error("out of cheese");
+			    }
+		    };
+		    Thrower* looper = new Thrower;
+		    looper->Run();
+		    looper->PostMessage(kPing);
+		    for (;;)
+			    snooze(1000000);
+	    },
+	    testing::ExitedWithCode(1),
+	    "an exception ended the thread \"thrower\": out of cheese\n$");
+}
