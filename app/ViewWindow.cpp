@@ -209,7 +209,8 @@ ViewWindow::ViewWindow(BRect frame)
       fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
       fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fCurrentSerial(0),
       fTransformedSerial(0), fSpare(nullptr), fSpareSerial(0),
-      fSparePositions(nullptr), fSparePositionsCount(0), fPool(nullptr),
+      fSparePositions(nullptr), fSparePositionsCount(0), fDrawnPositionsSize(0),
+      fNextPositionsSize(0), fPool(nullptr),
       fChangeSemaphore(-1), fFramesShown(0), fFixedTime(-1)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
@@ -563,6 +564,7 @@ bool ViewWindow::_Reconfigure()
 	delete[] fRecord.drawnPositions;
 	fRecord.drawnPositions = nullptr;
 	fRecord.drawnCount = 0;
+	fDrawnPositionsSize = 0;
 	return true;
 }
 
@@ -700,9 +702,10 @@ void ViewWindow::_FinishNextFrame(NextFrame& next)
 	// kept for the frame after next.
 	delete[] fSparePositions;
 	fSparePositions = fRecord.drawnPositions;
-	fSparePositionsCount = fRecord.drawnCount;
+	fSparePositionsCount = fDrawnPositionsSize;
 	fRecord.drawnPositions = fRecord.nextPositions;
 	fRecord.drawnCount = fRecord.nextCount;
+	fDrawnPositionsSize = fNextPositionsSize;
 	// 2. The set drawn from until now is kept for the next one.
 	delete fSpare;
 	fSpare = fRecord.transformed;
@@ -712,6 +715,7 @@ void ViewWindow::_FinishNextFrame(NextFrame& next)
 	fTransformedSerial = next.serial;
 	fRecord.nextPositions = next.positions;
 	fRecord.nextCount = next.count;
+	fNextPositionsSize = next.count;
 }
 
 bool ViewWindow::_LockForDrawing()

@@ -235,6 +235,11 @@ private:
 	uint64 fSpareSerial;
 	BPoint* fSparePositions;
 	uint32 fSparePositionsCount;
+	// How many positions the record's two arrays hold: the counts the
+	// record keeps may be set to 0 (a cleared picture erases nothing)
+	// while the memory stays whole for the frame after next.
+	uint32 fDrawnPositionsSize;
+	uint32 fNextPositionsSize;
 	// The threads that draw large frames with the drawing thread; made
 	// before it starts, deleted after it ended.
 	FramePool* fPool;

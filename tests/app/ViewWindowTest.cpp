@@ -184,6 +184,22 @@ struct ViewWindowTester {
 		                                           : BPoint(NAN, NAN);
 	}
 
+	// While held, once the drawing thread has ended its frame and waits for
+	// the next: the position array that the next frame is to take, and the
+	// one that the frame just ended projected into.
+	const BPoint* SparePositions() const
+	{
+		EXPECT_TRUE(ThreadWaits());
+		BAutolock points(w->fPointsLock);
+		return w->fSparePositions;
+	}
+	const BPoint* NextPositions() const
+	{
+		EXPECT_TRUE(ThreadWaits());
+		BAutolock points(w->fPointsLock);
+		return w->fRecord.nextPositions;
+	}
+
 	// While held: the bitmap's pixels.
 	uint32 Pixel(int32 x, int32 y) const
 	{
@@ -419,6 +435,30 @@ TEST_F(ViewWindowTest, EachFrameLeavesNoDotsOfTheFrameBefore)
 		tester.Release();
 		ASSERT_TRUE(Close());
 	}
+}
+
+TEST_F(ViewWindowTest, FramesOfASetOfOneSizeTakeTheArraysOfFramesBefore)
+{
+	// So many points for the picture that each frame clears it instead of
+	// erasing dot by dot, on the drawing thread alone: a cleared picture
+	// has nothing to erase, but the arrays are as large as before.
+	ViewWindowTester tester = Open();
+	ASSERT_TRUE(tester.Hold());
+	fWindow->NewPoints(Ring(5000));
+	// The frame after next takes the spare array of the same size: a fresh
+	// array, made while the spare is still kept, would be another. Three
+	// frames make the three arrays: the one drawn, the one to draw, and
+	// the spare.
+	for (int i = 0; i < 3; i++)
+		ASSERT_TRUE(tester.Step());
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		const BPoint* spare = tester.SparePositions();
+		ASSERT_NE(spare, nullptr);
+		ASSERT_TRUE(tester.Step());
+		EXPECT_EQ(tester.NextPositions(), spare) << "a fresh array for the same size";
+	}
+	tester.Release();
 }
 
 TEST_F(ViewWindowTest, ANullSetIsIgnored)
