@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 const int16 QBVersion = 0x0102;
 const int16 QBVLastCompatible = 0x0005;
@@ -28,7 +30,8 @@ namespace {
 const char* const s_toolkitSignature = "application/x-vnd.AKelmon-Vantrel.Toolkit";
 const char* const s_helpFolder = "Doc";
 const char* const s_indexPage = "index.html";
-const char* const s_htmlType = "text/html";
+// Help pages are typed HTML, or XHTML by their content.
+const char* const s_htmlTypes[] = {"text/html", "application/xhtml+xml"};
 const char* const s_ordinaryPage = "no";
 
 // Two little-endian 32-bit words, 0 and 1.
@@ -99,9 +102,10 @@ unsigned int AddOn::_CountHTMLFiles(
 		}
 		BNode node(&entry);
 		char type[B_MIME_TYPE_LENGTH];
-		if (node.InitCheck() == B_OK && BNodeInfo(&node).GetType(type) == B_OK
-		    && std::strcmp(type, s_htmlType) == 0)
-			count++;
+		if (node.InitCheck() != B_OK || BNodeInfo(&node).GetType(type) != B_OK)
+			continue;
+		for (const char* html : s_htmlTypes)
+			count += std::strcmp(type, html) == 0;
 	}
 	return count;
 }
@@ -123,54 +127,92 @@ void AddOn::Update(QuorbelLink*)
 	NewFile(&file, summary);
 }
 
+namespace {
+
+// A page being built: its file, the link its tree goes below, its kind,
+// and the linked pages still to take.
+struct PageVisit {
+	std::unique_ptr<HTMLFile> owned; // null for the caller's page
+	HTMLFile* file;
+	QuorbelLink* parent;
+	HTMLBeacon* kind = nullptr;
+	BList pages{20};
+	int32 next = 0;
+};
+
+} // namespace
+
+// The steps of a page, depth first in the order of its links, as a
+// recursion over the linked pages would take them; kept on a list of our
+// own, since a chain of pages may be far deeper than a thread's stack:
+//   1. beacons for the page's kind and its list of links are added;
+//   2. the page is marked as begun and searched;
+//   3. a page without its kind mark adds nothing;
+//   4. its anchors become leaves below its link;
+//   5. its linked pages are listed;
+//   6. each linked page gets a link, and the first time this build meets
+//      it, its own subtree (a circle of links, or a page that links to
+//      itself, stays a leaf);
+//   7. a class page is listed under "Classes" once its subtree is
+//      complete.
 void AddOn::NewFile(HTMLFile* file, QuorbelLink* parent)
 {
-	// 1. and 2.
-	HTMLBeacon* kind = new HTMLBeacon("<!DK><!", "><!DK>");
-	file->beaconList.AddItem(kind);
-	file->beaconList.AddItem(new HTMLBeacon("<!start"));
-	file->beaconList.AddItem(new HTMLBeacon("<!stop"));
-	fParsed.insert(file->FileName());
-	file->Search();
-
-	// 3.
-	if (!kind->found)
-		return;
-
-	// 4. and 5. The page's anchors, as leaves.
-	BList pages(20);
-	BList anchors(20);
-	file->GetLists(0, 4, nullptr, &anchors);
-	file->GetLists(2, 3, &pages, nullptr);
-	for (int32 i = 0; i < anchors.CountItems(); i++) {
-		HTMLLabel* label = static_cast<HTMLLabel*>(anchors.ItemAt(i));
-		parent->AddChild(new QuorbelLink(this, OrEmpty(label->title), label, nullptr));
-	}
-
-	// 6. The linked pages, each with its own subtree the first time this
-	//    build meets it; met again (a circle of links, or a page that
-	//    links to itself) it stays a leaf.
-	for (int32 i = 0; i < pages.CountItems(); i++) {
-		HTMLLabel* label = static_cast<HTMLLabel*>(pages.ItemAt(i));
-		const std::string name = OrEmpty(label->file);
-		Print(nullptr, ("Parsing:" + name).c_str());
-		QuorbelLink* link = new QuorbelLink(this, OrEmpty(label->title), label, nullptr);
-		parent->AddChild(link);
-		if (fParsed.count(name) != 0)
-			continue;
-		HTMLFile page(label->project, name.c_str());
-		NewFile(&page, link);
-	}
-
-	// 7. A class page, listed under "Classes" now that its subtree is
-	//    complete.
-	if (std::strcmp(OrEmpty(kind->text), s_ordinaryPage) != 0) {
-		if (fClassesLink == nullptr) {
-			HTMLLabel* index = new HTMLLabel(this, s_indexPage, "", "Index", 0);
-			fClassesLink = new QuorbelLink(this, "Classes", index, nullptr);
-			rootLink->AddChild(fClassesLink);
+	std::vector<std::unique_ptr<PageVisit>> visits;
+	// Steps 1 to 5 of a page; false when step 3 ends it.
+	const auto begin = [this, &visits](std::unique_ptr<HTMLFile> owned,
+	                       HTMLFile* page, QuorbelLink* below) {
+		auto visit = std::make_unique<PageVisit>();
+		visit->owned = std::move(owned);
+		visit->file = page;
+		visit->parent = below;
+		// 1. and 2.
+		visit->kind = new HTMLBeacon("<!DK><!", "><!DK>");
+		page->beaconList.AddItem(visit->kind);
+		page->beaconList.AddItem(new HTMLBeacon("<!start"));
+		page->beaconList.AddItem(new HTMLBeacon("<!stop"));
+		fParsed.insert(page->FileName());
+		page->Search();
+		// 3.
+		if (!visit->kind->found)
+			return;
+		// 4. and 5.
+		BList anchors(20);
+		page->GetLists(0, 4, nullptr, &anchors);
+		page->GetLists(2, 3, &visit->pages, nullptr);
+		for (int32 i = 0; i < anchors.CountItems(); i++) {
+			HTMLLabel* label = static_cast<HTMLLabel*>(anchors.ItemAt(i));
+			below->AddChild(new QuorbelLink(this, OrEmpty(label->title), label, nullptr));
 		}
-		fClassesLink->AddChild(new QuorbelLink(*parent));
+		visits.push_back(std::move(visit));
+	};
+
+	begin(nullptr, file, parent);
+	while (!visits.empty()) {
+		PageVisit& visit = *visits.back();
+		// 6.
+		if (visit.next < visit.pages.CountItems()) {
+			HTMLLabel* label = static_cast<HTMLLabel*>(visit.pages.ItemAt(visit.next++));
+			const std::string name = OrEmpty(label->file);
+			Print(nullptr, ("Parsing:" + name).c_str());
+			QuorbelLink* link = new QuorbelLink(this, OrEmpty(label->title), label, nullptr);
+			visit.parent->AddChild(link);
+			if (fParsed.count(name) == 0) {
+				auto page = std::make_unique<HTMLFile>(label->project, name.c_str());
+				HTMLFile* opened = page.get();
+				begin(std::move(page), opened, link);
+			}
+			continue;
+		}
+		// 7.
+		if (std::strcmp(OrEmpty(visit.kind->text), s_ordinaryPage) != 0) {
+			if (fClassesLink == nullptr) {
+				HTMLLabel* index = new HTMLLabel(this, s_indexPage, "", "Index", 0);
+				fClassesLink = new QuorbelLink(this, "Classes", index, nullptr);
+				rootLink->AddChild(fClassesLink);
+			}
+			fClassesLink->AddChild(new QuorbelLink(*visit.parent));
+		}
+		visits.pop_back();
 	}
 }
 

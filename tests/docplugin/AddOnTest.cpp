@@ -189,7 +189,8 @@ TEST_F(DocAddOn, LabelsWithoutFileNameOrTitleCountAsEmpty)
 
 TEST_F(DocAddOn, OnlyExactHTMLFilesCountOnceEachFolderIncluded)
 {
-	// The type counts, not the name: "page" is HTML, "notes.html" is not.
+	// The type counts, not the name: "page" is HTML, "notes.html" is not;
+	// XHTML is HTML too.
 	Write("index.html", Page("no", ""));
 	Write("a.html", "<html></html>");
 	Write("b.html", "<html></html>");
@@ -198,14 +199,42 @@ TEST_F(DocAddOn, OnlyExactHTMLFilesCountOnceEachFolderIncluded)
 	Write("sub/d.html", "<html></html>");
 	Write("notes.html", "plain", "text/plain");
 	Write("page", "<html></html>", "text/html");
+	Write("e.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"></html>",
+	    "application/xhtml+xml");
 	// Links back to the folder and to itself: each folder counts once.
 	fs::create_directory_symlink(fRoot / "Doc", fRoot / "Doc" / "sub" / "up");
 	fs::create_directory_symlink(fRoot / "Doc" / "sub", fRoot / "Doc" / "sub" / "same");
 	AddOn project;
 	BDirectory folder((fRoot / "Doc").c_str());
-	EXPECT_EQ(project.CountHTMLFiles(folder), 6u);
+	EXPECT_EQ(project.CountHTMLFiles(folder), 7u);
 	Build(&project);
-	EXPECT_EQ(project.Announced(), 6u);
+	EXPECT_EQ(project.Announced(), 7u);
+}
+
+TEST_F(DocAddOn, AChainOfTensOfThousandsOfPagesIsBuiltWhole)
+{
+	// Each page links the next: a tree as deep as the chain is long.
+	const int pages = 30000;
+	const auto name = [](int i) { return "p" + std::to_string(i) + ".html"; };
+	Write("index.html", Page("no", Link(name(1).c_str(), "1")));
+	for (int i = 1; i <= pages; i++) {
+		const std::string next = i < pages ? Link(name(i + 1).c_str(), "next") : "";
+		Write(name(i).c_str(), Page(i == pages ? "Last" : "no", next));
+	}
+	AddOn project;
+	Build(&project);
+	int depth = 0;
+	for (const QuorbelLink* link = project.rootLink->ChildAt(0); link->CountChildren() > 0;
+	     link = link->ChildAt(0))
+		depth++;
+	EXPECT_EQ(depth, pages);
+	EXPECT_EQ(project.Printed().size(), size_t(pages));
+	// The last page is a class page: it is listed under "Classes" too.
+	ASSERT_EQ(project.rootLink->CountChildren(), 2);
+	EXPECT_STREQ(project.rootLink->ChildAt(1)->Name(), "Classes");
+	// A second build deletes the deep tree and builds it again.
+	project.Update(nullptr);
+	EXPECT_EQ(project.Printed().size(), size_t(pages));
 }
 
 TEST_F(DocAddOn, HomeIsTheHelpBesideTheRegisteredToolkitOrTheUsersHome)

@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,6 +48,33 @@ bool LocalXServerReachable(const char* display)
 		return false;
 	struct stat info;
 	return stat(("/tmp/.X11-unix/X" + number).c_str(), &info) == 0;
+}
+
+// True when a Wayland compositor answers on the socket WAYLAND_DISPLAY
+// names: a path of its own, or a name in XDG_RUNTIME_DIR. Qt ends the
+// process when the compositor it was told of is not there, and a session
+// that ended may leave the variable behind.
+bool WaylandCompositorReachable(const char* name)
+{
+	std::string path = name;
+	if (path[0] != '/') {
+		const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+		if (runtime == nullptr || runtime[0] != '/')
+			return false;
+		path = std::string(runtime) + "/" + path;
+	}
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return false;
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return false;
+	const bool reached
+	    = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+	close(fd);
+	return reached;
 }
 
 bool OnMainThread()
@@ -204,7 +233,7 @@ bool DisplayServer::Available()
 	if (platform != nullptr && platform[0] != '\0')
 		return true;
 	const char* wayland = std::getenv("WAYLAND_DISPLAY");
-	if (wayland != nullptr && wayland[0] != '\0')
+	if (wayland != nullptr && wayland[0] != '\0' && WaylandCompositorReachable(wayland))
 		return true;
 	const char* display = std::getenv("DISPLAY");
 	return display != nullptr && display[0] != '\0'
