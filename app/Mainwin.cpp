@@ -65,7 +65,7 @@ BMenuItem* AddItem(BMenu* menu, const char* label, uint32 what,
 
 } // namespace
 
-MainWin::MainWin(BRect frame)
+MainWin::MainWin(BRect frame, BMessenger* self)
     : BWindow(
         BRect(frame.left, frame.top, frame.left + s_MWWidth, frame.top + 30),
         s_title, B_TITLED_WINDOW,
@@ -163,6 +163,8 @@ MainWin::MainWin(BRect frame)
 	}
 
 	// 13.
+	if (self != nullptr)
+		*self = BMessenger(this);
 	Show();
 }
 

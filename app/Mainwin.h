@@ -71,8 +71,10 @@ enum {
 // on its own.
 class MainWin : public BWindow, public BusyIndicator {
 public:
-	// Only the left and top of `frame` are used. Shows the window.
-	MainWin(BRect frame);
+	// Only the left and top of `frame` are used. Shows the window; from
+	// then on it may be gone at any moment (a quit on its own thread), so
+	// a maker that keeps a messenger to it has `self` filled in before.
+	MainWin(BRect frame, BMessenger* self = nullptr);
 	virtual ~MainWin();
 
 	virtual void MessageReceived(BMessage* message);

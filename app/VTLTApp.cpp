@@ -62,7 +62,9 @@ void VTLTApp::Init()
 void VTLTApp::ReadyToRun()
 {
 	Init();
-	fMainWindow = BMessenger(new MainWin(BRect(100, 100, 300, 300)));
+	// The messenger is made before the window shows: after, its thread may
+	// have deleted it already.
+	new MainWin(BRect(100, 100, 300, 300), &fMainWindow);
 	if (fPendingRefs.HasRef("refs")) {
 		RefsReceived(&fPendingRefs);
 		fPendingRefs.MakeEmpty();

@@ -26,6 +26,9 @@ using BPrivate::TokenSpace;
 struct BLooper::QueuedMessage {
 	std::unique_ptr<BMessage> message;
 	int32 handlerToken;
+	// The room it takes of what peers may queue, when it came from one.
+	bool fromPeer = false;
+	size_t peerBytes = 0;
 };
 
 struct BLooper::Queue {
@@ -35,6 +38,9 @@ struct BLooper::Queue {
 	// Messages of the batch the loop took that it has not started yet;
 	// they still count as waiting.
 	std::atomic<size_t> untaken{0};
+	// The room taken by messages from other programs; under the mutex.
+	size_t peerMessages = 0;
+	size_t peerBytes = 0;
 };
 
 BLooper::BLooper(const char* name, int32 priority, int32 /*portCapacity*/)
@@ -129,6 +135,34 @@ void BLooper::_Enqueue(
 		fQueue->messages.insert(fQueue->messages.begin(), std::move(item));
 	else
 		fQueue->messages.push_back(std::move(item));
+	fQueue->arrived.notify_one();
+}
+
+bool BLooper::_ReservePeerRoom(size_t bytes)
+{
+	std::lock_guard<std::mutex> guard(fQueue->mutex);
+	if (fQueue->peerMessages >= kMostPeerMessages
+	    || bytes > kMostPeerBytes - fQueue->peerBytes)
+		return false;
+	fQueue->peerMessages++;
+	fQueue->peerBytes += bytes;
+	return true;
+}
+
+void BLooper::_ReleasePeerRoom(size_t bytes)
+{
+	std::lock_guard<std::mutex> guard(fQueue->mutex);
+	fQueue->peerMessages--;
+	fQueue->peerBytes -= bytes;
+}
+
+void BLooper::_EnqueueFromPeer(
+    std::unique_ptr<BMessage> message, int32 handlerToken, size_t bytes)
+{
+	message->fDelivered = true;
+	std::lock_guard<std::mutex> guard(fQueue->mutex);
+	fQueue->messages.push_back(
+	    QueuedMessage{std::move(message), handlerToken, true, bytes});
 	fQueue->arrived.notify_one();
 }
 
@@ -333,6 +367,8 @@ void BLooper::_Dispatch()
 			fBatchNext = i + 1;
 			fLock->Acquire(self, B_INFINITE_TIMEOUT);
 			fQueue->untaken--;
+			if (item.fromPeer)
+				_ReleasePeerRoom(item.peerBytes);
 			_DispatchOne(item);
 			if (fTerminating) {
 				// The rest of the batch goes with the looper.

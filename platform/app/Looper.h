@@ -127,6 +127,18 @@ private:
 	BHandler* _ResolveHandler(int32 handlerToken);
 	// Queues a message; the registry mutex must be held (or the looper be
 	// otherwise known to be alive).
+	// Messages from other programs take room that the looper keeps for
+	// them: at most kMostPeerMessages and kMostPeerBytes of their
+	// flattened bytes wait at once, so that peers cannot fill the memory
+	// of a looper that is busy. Reserved before the message is accepted,
+	// given back when it is taken from the queue.
+	static constexpr size_t kMostPeerMessages = 256;
+	static constexpr size_t kMostPeerBytes = size_t(128) << 20;
+	bool _ReservePeerRoom(size_t bytes);
+	void _ReleasePeerRoom(size_t bytes);
+	// _Enqueue() of a message whose room was reserved.
+	void _EnqueueFromPeer(
+	    std::unique_ptr<BMessage> message, int32 handlerToken, size_t bytes);
 	void _Enqueue(std::unique_ptr<BMessage> message, int32 handlerToken,
 	    bool atFront = false);
 	// Sets the looper up to loop on the calling thread (BApplication).

@@ -21,11 +21,17 @@ public:
 	RemoteConnection(const RemoteConnection&) = delete;
 	RemoteConnection& operator=(const RemoteConnection&) = delete;
 
+	// The descriptor, for the listener's thread alone; -1 once closed.
 	int Fd() const { return fFd; }
 	// Writes a whole frame; writers take turns, so frames never interleave.
+	// B_BAD_PORT_ID once the connection is closed.
 	status_t Write(const char* bytes, size_t size, bigtime_t deadline);
 	// Ends the conversation for both sides; later writes fail.
 	void Shutdown();
+	// Lets go of the descriptor now, for a peer that has gone: a reply to
+	// it could go nowhere, and the descriptor is needed for others. Later
+	// writes fail. The listener's thread alone closes.
+	void Close();
 
 private:
 	int fFd;

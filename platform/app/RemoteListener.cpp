@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -33,6 +34,17 @@ namespace {
 const size_t kMaxConnections = 64;
 // A ready connection gives at most this much per round.
 const size_t kReadChunk = 64 * 1024;
+// What all the connections being read may hold together: past it, those
+// in the middle of a large frame wait until others have finished or timed
+// out, so many peers that each announce a large frame and send most of it
+// cost no more than this. Frames of a chunk or less are always read, so
+// that such peers never hold up the usual small messages (at most a chunk
+// each beyond the budget).
+const size_t kReadBudget = size_t(256) << 20;
+// How long accepting pauses when the process has no descriptor left for
+// a new connection: the pending connection keeps the socket ready, and
+// polling it again at once would spin.
+const bigtime_t kAcceptPause = 100000;
 
 // One connection and the frame being read from it.
 struct Reader {
@@ -71,9 +83,20 @@ private:
 	Outcome _Read(Reader& reader);
 	bool _Deliver(Reader& reader);
 	int _PollTimeout(bigtime_t now) const;
+	// The bytes that the readers hold.
+	size_t _Buffered() const;
+	// Closes the connections kept for replies whose peers have gone:
+	// `awaiting` were polled from fds[first] on.
+	void _CloseDeparted(const std::vector<pollfd>& fds, size_t first,
+	    const std::vector<std::shared_ptr<RemoteConnection>>& awaiting);
 
 	int fListenFd;
 	std::vector<Reader> fReaders;
+	// Connections handed on with a message whose sender waits for the
+	// reply: watched, so that one whose peer has gone lets go of its
+	// descriptor at once instead of when the reply is written.
+	std::vector<std::weak_ptr<RemoteConnection>> fAwaitingReply;
+	bigtime_t fAcceptPausedUntil = 0;
 };
 
 // The socket file, removed at exit by the process that bound it (a child
@@ -95,15 +118,37 @@ void Listener::Run()
 {
 	std::vector<pollfd> fds;
 	for (;;) {
+		// 1. What to wait for: new connections (unless accepting pauses),
+		//    frames of the readers that may read (those in the middle of a
+		//    frame wait while the budget is spent), and the hang-up of the
+		//    peers that wait for replies.
 		fds.clear();
-		fds.push_back({fListenFd, POLLIN, 0});
-		for (const Reader& reader : fReaders)
-			fds.push_back({reader.connection->Fd(), POLLIN, 0});
+		const bool accepting = system_time() >= fAcceptPausedUntil;
+		fds.push_back({fListenFd, short(accepting ? POLLIN : 0), 0});
+		const bool spent = _Buffered() + kReadChunk > kReadBudget;
+		for (const Reader& reader : fReaders) {
+			const bool waits = spent && reader.frameSize > kReadChunk;
+			fds.push_back({reader.connection->Fd(), short(waits ? 0 : POLLIN), 0});
+		}
+		// Held through the round, so that no descriptor polled is closed
+		// (and its number reused) meanwhile; those replied to are gone.
+		const size_t firstAwaiting = fds.size();
+		std::vector<std::shared_ptr<RemoteConnection>> awaiting;
+		std::vector<std::weak_ptr<RemoteConnection>> stillAwaiting;
+		for (const auto& weak : fAwaitingReply) {
+			std::shared_ptr<RemoteConnection> connection = weak.lock();
+			if (connection == nullptr || connection->Fd() < 0)
+				continue;
+			fds.push_back({connection->Fd(), POLLRDHUP, 0});
+			stillAwaiting.push_back(weak);
+			awaiting.push_back(std::move(connection));
+		}
+		fAwaitingReply = std::move(stillAwaiting);
 		int ready = poll(fds.data(), fds.size(), _PollTimeout(system_time()));
 		if (ready < 0 && errno != EINTR)
 			return;
 
-		// Readers first: new connections are appended behind them.
+		// 2. Readers first: new connections are appended behind them.
 		std::vector<Reader> kept;
 		kept.reserve(fReaders.size());
 		bigtime_t now = system_time();
@@ -119,9 +164,35 @@ void Listener::Run()
 			else if (outcome == Outcome::kBad)
 				reader.connection->Shutdown();
 		}
+		const bool hadLarge = _Buffered() > kReadBudget / 4;
 		fReaders = std::move(kept);
-		if (ready > 0 && fds[0].revents != 0)
+		// Large frames are freed by now; their memory goes back to the
+		// system rather than stay with the process.
+		if (hadLarge && _Buffered() <= kReadBudget / 4)
+			malloc_trim(0);
+		// 3. Replies that can go nowhere.
+		if (ready > 0)
+			_CloseDeparted(fds, firstAwaiting, awaiting);
+		// 4. New connections.
+		if (ready > 0 && accepting && fds[0].revents != 0)
 			_Accept();
+	}
+}
+
+size_t Listener::_Buffered() const
+{
+	size_t bytes = 0;
+	for (const Reader& reader : fReaders)
+		bytes += reader.buffer.capacity();
+	return bytes;
+}
+
+void Listener::_CloseDeparted(const std::vector<pollfd>& fds, size_t first,
+    const std::vector<std::shared_ptr<RemoteConnection>>& awaiting)
+{
+	for (size_t i = first; i < fds.size(); i++) {
+		if ((fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+			awaiting[i - first]->Close();
 	}
 }
 
@@ -132,6 +203,8 @@ int Listener::_PollTimeout(bigtime_t now) const
 		bigtime_t end = reader.Deadline();
 		earliest = end < earliest ? end : earliest;
 	}
+	if (now < fAcceptPausedUntil)
+		earliest = std::min(earliest, fAcceptPausedUntil);
 	if (earliest == B_INFINITE_TIMEOUT)
 		return -1;
 	bigtime_t millis = (earliest - now) / 1000 + 1;
@@ -146,6 +219,11 @@ void Listener::_Accept()
 		if (fd < 0) {
 			if (errno == EINTR || errno == ECONNABORTED)
 				continue;
+			// Out of descriptors or memory: the connection waits in the
+			// backlog, and accepting pauses for a moment.
+			if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS
+			    || errno == ENOMEM)
+				fAcceptPausedUntil = system_time() + kAcceptPause;
 			return;
 		}
 		// Only programs of this user are served; the rest are closed
@@ -189,7 +267,16 @@ Outcome Listener::_Read(Reader& reader)
 	    = reader.frameSize != 0 ? reader.frameSize : RemotePort::kHeaderSize;
 	size_t have = reader.buffer.size();
 	size_t chunk = goal - have < kReadChunk ? goal - have : kReadChunk;
+	// Within the budget of all readers: a frame begun waits while it is
+	// spent (its time-out still runs).
+	if (goal > kReadChunk && reader.buffer.capacity() < have + chunk
+	    && _Buffered() + chunk > kReadBudget)
+		return Outcome::kMore;
 	try {
+		// Grown by halves rather than doubled: the capacity is what the
+		// budget counts.
+		if (reader.buffer.capacity() < have + chunk)
+			reader.buffer.reserve(std::min(goal, have + chunk + have / 2));
 		reader.buffer.resize(have + chunk);
 	} catch (const std::bad_alloc&) {
 		return Outcome::kBad;
@@ -257,6 +344,16 @@ bool Listener::_Deliver(Reader& reader)
 		Answer(reader, RemotePort::kRefused);
 		return true;
 	}
+	// A looper that holds as much from peers as it takes refuses more: the
+	// connection closes unanswered, and the sender is told B_BUSY.
+	const status_t room
+	    = TokenSpace::ReserveForPeer(header.looperToken, header.handlerToken, header.bodySize);
+	if (room == B_BAD_PORT_ID) {
+		Answer(reader, RemotePort::kRefused);
+		return true;
+	}
+	if (room != B_OK)
+		return false;
 	// Said before the message is queued, so that it comes ahead of the
 	// reply on the connection.
 	Answer(reader, RemotePort::kAccepted);
@@ -265,6 +362,7 @@ bool Listener::_Deliver(Reader& reader)
 		RemoteReplyTarget::Attach(
 		    *message, std::make_shared<RemoteReplyTarget>(
 		                  reader.connection, header.replyChannel));
+		fAwaitingReply.push_back(reader.connection);
 	} else if (header.replyTeam > 0) {
 		BMessenger returnAddress;
 		returnAddress.SetTo(
@@ -276,8 +374,8 @@ bool Listener::_Deliver(Reader& reader)
 	}
 	// A target that went since it was looked up drops the message, as for
 	// a local sender; a waiting sender then gets B_NO_REPLY.
-	TokenSpace::Post(
-	    header.looperToken, header.handlerToken, std::move(message));
+	TokenSpace::PostFromPeer(header.looperToken, header.handlerToken,
+	    std::move(message), header.bodySize);
 	return true;
 }
 

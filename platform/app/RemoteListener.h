@@ -13,11 +13,20 @@
 // user, or sends a frame that is malformed or too large; and when it sends
 // nothing, or stops in the middle of its frame, for longer than
 // RemotePort::kFrameTimeout. At most a few dozen connections are read at
-// once; a new one pushes out the one open longest. Each message read is
-// answered on its connection (taken, or refused for a target that is not
-// there), then queued to its looper by tokens, as BLooper::PostMessage
-// does, with a RemoteReplyTarget that carries the reply back; the
-// listener then lets go of the connection, which stays open for the reply.
+// once; a new one pushes out the one open longest. Together they hold at
+// most one budget of bytes (a few hundred MiB): past it, connections in
+// the middle of a large frame wait, while small frames are still read.
+// When the process has no descriptor left, accepting pauses for a moment
+// instead of spinning on the pending connection.
+//
+// Each message read is answered on its connection: taken, refused for a
+// target that is not there, or closed unanswered (the sender is told
+// B_BUSY) when the target looper holds as many messages of peers as it
+// takes (BLooper::kMostPeerMessages, kMostPeerBytes). A message taken is
+// queued to its looper by tokens, as BLooper::PostMessage does, with a
+// RemoteReplyTarget that carries the reply back; the connection stays
+// open for the reply, and the listener watches it: once its peer has
+// gone, the descriptor is let go at once.
 //
 // Where no private folder can be had for the socket, the program runs on
 // unreachable, and says so once on standard error.

@@ -28,8 +28,9 @@
 // the message on: kAccepted (no body) once the message is queued to its
 // target, or kRefused (no body) when the target looper or handler does not
 // exist. A sender is told B_OK only after kAccepted: a connection that
-// ends without an answer was closed unread (the receiver was busy, or
-// went), and the sender gets an error. A sender that waits (kWantsReply)
+// ends without an answer was closed unread (the receiver was busy, its
+// target held as many messages of peers as it takes, or it went), and the
+// sender gets an error (B_BUSY). A sender that waits (kWantsReply)
 // then reads the reply from the same connection, a kReply frame.
 //
 // A connection carries one message. The receiver closes a connection that

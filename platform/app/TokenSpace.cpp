@@ -173,4 +173,35 @@ status_t TokenSpace::Post(int32 looperToken, int32 handlerToken,
 	return status;
 }
 
+status_t TokenSpace::ReserveForPeer(
+    int32 looperToken, int32 handlerToken, size_t bytes)
+{
+	std::lock_guard<std::mutex> guard(Mutex());
+	BLooper* looper = nullptr;
+	const status_t status = ResolveLocked(looperToken, handlerToken, &looper, nullptr);
+	if (status != B_OK)
+		return status;
+	return looper->_ReservePeerRoom(bytes) ? B_OK : B_BUSY;
+}
+
+status_t TokenSpace::PostFromPeer(int32 looperToken, int32 handlerToken,
+    std::unique_ptr<BMessage> message, size_t bytes)
+{
+	status_t status;
+	{
+		std::lock_guard<std::mutex> guard(Mutex());
+		BLooper* looper = LooperLocked(looperToken);
+		status = ResolveLocked(looperToken, handlerToken, nullptr, nullptr);
+		if (status == B_OK) {
+			looper->_EnqueueFromPeer(std::move(message), handlerToken, bytes);
+			return B_OK;
+		}
+		// The looper lives on without the handler: its room comes back.
+		if (looper != nullptr)
+			looper->_ReleasePeerRoom(bytes);
+	}
+	message.reset();
+	return status;
+}
+
 } // namespace BPrivate

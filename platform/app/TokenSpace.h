@@ -56,6 +56,17 @@ public:
 	// reply would wait for itself.
 	static status_t Post(int32 looperToken, int32 handlerToken,
 	    std::unique_ptr<BMessage> message, bool refuseSelf = false);
+
+	// Keeps room on the target looper for a message of `bytes` from
+	// another program: B_OK; B_BUSY when the looper holds as many such
+	// messages as it takes; B_BAD_PORT_ID when either target is gone.
+	static status_t ReserveForPeer(
+	    int32 looperToken, int32 handlerToken, size_t bytes);
+	// Post() of a message whose room was reserved. The room is given back
+	// when the message is taken from the queue, or at once when it cannot
+	// be queued.
+	static status_t PostFromPeer(int32 looperToken, int32 handlerToken,
+	    std::unique_ptr<BMessage> message, size_t bytes);
 };
 
 } // namespace BPrivate

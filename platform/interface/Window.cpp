@@ -15,9 +15,26 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 using BPrivate::DisplayServer;
 using BPrivate::WindowPeer;
+
+namespace {
+
+std::mutex& StartHandlerLock()
+{
+	static std::mutex lock;
+	return lock;
+}
+
+BPrivate::WindowStartHandler& StartHandler()
+{
+	static BPrivate::WindowStartHandler handler;
+	return handler;
+}
+
+} // namespace
 
 namespace {
 
@@ -461,8 +478,25 @@ void BWindow::Show()
 			peer->Activate();
 		});
 	}
-	if (start)
-		Run();
+	if (!start)
+		return;
+	BPrivate::WindowStartHandler handler;
+	{
+		std::lock_guard<std::mutex> guard(StartHandlerLock());
+		handler = StartHandler();
+	}
+	const BMessenger self = handler ? BMessenger(this) : BMessenger();
+	Run();
+	if (handler)
+		handler(self);
+}
+
+BPrivate::WindowStartHandler BPrivate::SetWindowStartHandler(WindowStartHandler handler)
+{
+	std::lock_guard<std::mutex> guard(StartHandlerLock());
+	WindowStartHandler previous = std::move(StartHandler());
+	StartHandler() = std::move(handler);
+	return previous;
 }
 
 void BWindow::Hide()

@@ -21,6 +21,7 @@
 
 #include <Locker.h>
 #include <Looper.h>
+#include <Messenger.h>
 #include <Rect.h>
 
 #include <atomic>
@@ -180,5 +181,19 @@ private:
 	// Written by the peer on the display server.
 	std::shared_ptr<std::atomic<float>> fPixelScale;
 };
+
+namespace BPrivate {
+
+// Called on the thread that shows a window for the first time, just after
+// the window's own thread started, with a messenger made before: from then
+// on the window may be gone at any moment, and only the messenger may be
+// used. Tests make windows go away at that moment with it.
+typedef std::function<void(const BMessenger& window)> WindowStartHandler;
+
+// Installs the handler, or removes it when given an empty one, and
+// returns the one installed before.
+WindowStartHandler SetWindowStartHandler(WindowStartHandler handler);
+
+} // namespace BPrivate
 
 #endif

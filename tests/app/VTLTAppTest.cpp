@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,30 @@ TEST_F(VTLTAppTest, FirstStartMakesTheFolderAndQuitWritesTheSettings)
 	EXPECT_TRUE(stored.HasMessage("FilePanelPathA"));
 	EXPECT_TRUE(stored.HasMessage("Do QBA installA"));
 	EXPECT_FALSE(stored.HasMessage("3D ViewA"));
+}
+
+TEST_F(VTLTAppTest, AMainWindowGoneTheMomentItShowsLeavesTheStartSound)
+{
+	// The main window is told to quit as soon as its thread runs, and is
+	// gone before its maker goes on: the application keeps nothing of it
+	// but a messenger that says it is gone, and ends with it.
+	std::atomic<bool> gone{false};
+	BPrivate::WindowStartHandler previous
+	    = BPrivate::SetWindowStartHandler([&](const BMessenger& window) {
+		      if (gone.exchange(true))
+			      return;
+		      window.SendMessage(B_QUIT_REQUESTED);
+		      EXPECT_TRUE(vttest::Eventually([&] { return !window.IsValid(); }));
+	      });
+	vttest::ThreadGroup group;
+	group.Run([] {
+		VTLTApp application;
+		application.Run();
+	});
+	EXPECT_TRUE(group.JoinAll());
+	BPrivate::SetWindowStartHandler(std::move(previous));
+	EXPECT_TRUE(gone);
+	EXPECT_TRUE(Stored().HasMessage("Main WindowA"));
 }
 
 TEST_F(VTLTAppTest, EveryWayOfQuittingWaitsForBothWindowsSettings)

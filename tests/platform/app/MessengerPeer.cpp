@@ -9,7 +9,9 @@
 //           naming who answered (the helper answers 'Echo' too);
 //   'Mesg'  'RPLY' with the messenger "Messenger" of the helper;
 //   'Drop'  nothing: the message is dropped unanswered;
-//   'Hold'  kept unanswered until the program ends.
+//   'Hold'  kept unanswered until the program ends;
+//   'Busy'  the application does nothing else for "ms" milliseconds, as
+//           a window that shows an alert.
 // It quits on B_QUIT_REQUESTED, and on its own after a few seconds
 // without a message, so that a failed test never leaves it behind.
 #include <AppDefs.h>
@@ -121,6 +123,10 @@ public:
 			break;
 		case 'Hold':
 			fHeld.emplace_back(DetachCurrentMessage());
+			break;
+		case 'Busy':
+			snooze(bigtime_t(message->GetInt32("ms", 0)) * 1000);
+			vttest::NoteContact();
 			break;
 		default:
 			BApplication::MessageReceived(message);

@@ -11,16 +11,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <random>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -97,6 +100,49 @@ std::vector<char> Header(const RemotePort::Header& header)
 	std::vector<char> bytes(RemotePort::kHeaderSize);
 	RemotePort::EncodeHeader(header, bytes.data());
 	return bytes;
+}
+
+// What /proc says of a process: the peak of its resident memory in KiB,
+// its open descriptors, and the processor time it took in clock ticks.
+long PeakResidentKiB(pid_t pid)
+{
+	FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+	long peak = -1;
+	char line[256];
+	while (status != nullptr && std::fgets(line, sizeof(line), status) != nullptr)
+		std::sscanf(line, "VmHWM: %ld kB", &peak);
+	if (status != nullptr)
+		std::fclose(status);
+	return peak;
+}
+
+size_t OpenDescriptors(pid_t pid)
+{
+	std::error_code ignored;
+	size_t count = 0;
+	for (auto it = std::filesystem::directory_iterator(
+	         "/proc/" + std::to_string(pid) + "/fd", ignored);
+	     it != std::filesystem::directory_iterator(); it.increment(ignored))
+		count++;
+	return count;
+}
+
+long ProcessorTicks(pid_t pid)
+{
+	FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+	long user = -1, system = -1;
+	if (stat != nullptr) {
+		// The name may hold blanks: the fields are counted after its ')'.
+		char line[1024];
+		if (std::fgets(line, sizeof(line), stat) != nullptr) {
+			const char* rest = std::strrchr(line, ')');
+			if (rest != nullptr)
+				std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+				    &user, &system);
+		}
+		std::fclose(stat);
+	}
+	return user + system;
 }
 
 // A running peer program and a messenger to its application. The peer
@@ -400,6 +446,138 @@ TEST_F(RemoteMessenger, StalledFrameIsDroppedWithoutBlockingOthers)
 	ExpectAnswers();
 	EXPECT_TRUE(ClosedByPeer(fd, std::chrono::seconds(10)));
 	close(fd);
+	ExpectAnswers();
+}
+
+TEST_F(RemoteMessenger, ManyLargeFramesTogetherStayWithinOneBudget)
+{
+	// 64 peers each announce a 64 MiB frame and send 60 MiB of it: the
+	// program holds a bounded share of that at once (3.9 GB without a
+	// budget), serves small messages meanwhile, and the stalled frames
+	// time out.
+	const size_t peers = 64;
+	const size_t sent = size_t(60) << 20;
+	RemotePort::Header big;
+	big.looperToken = fTarget.LooperToken();
+	big.handlerToken = fTarget.HandlerToken();
+	big.bodySize = RemotePort::kMaxFrameSize - RemotePort::kHeaderSize;
+	std::vector<int> fds;
+	std::vector<size_t> written(peers, 0);
+	for (size_t i = 0; i < peers; i++) {
+		int fd = RawConnect(fPeer);
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(WriteBytes(fd, Header(big)));
+		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+		fds.push_back(fd);
+	}
+	const std::vector<char> chunk(size_t(1) << 20, 'v');
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+	while (std::chrono::steady_clock::now() < end) {
+		bool moved = false;
+		for (size_t i = 0; i < peers; i++) {
+			if (written[i] >= sent)
+				continue;
+			const ssize_t n = send(fds[i], chunk.data(), chunk.size(), MSG_NOSIGNAL);
+			if (n > 0) {
+				written[i] += size_t(n);
+				moved = true;
+			}
+		}
+		if (!moved)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	ExpectAnswers();
+	// The budget, the small frames beside it, the program's own memory,
+	// and the sanitizers' shadow of it: far below what was sent.
+	const long peak = PeakResidentKiB(fPeer);
+	EXPECT_GT(peak, 0);
+	EXPECT_LT(peak, 1500L * 1024) << "KiB at the peak";
+	for (int fd : fds) {
+		EXPECT_TRUE(ClosedByPeer(fd, std::chrono::seconds(10)));
+		close(fd);
+	}
+	ExpectAnswers();
+}
+
+TEST_F(RemoteMessenger, ABusyLooperTakesSoMuchFromPeersAndTellsTheRestItIsBusy)
+{
+	BMessage busy('Busy');
+	busy.AddInt32("ms", 3000);
+	ASSERT_EQ(fTarget.SendMessage(&busy), B_OK);
+	// While it is busy, far more than it keeps for peers: what is taken is
+	// kept, the rest is told B_BUSY, nothing is said to be taken and lost.
+	BMessage ping('Ping');
+	const std::vector<char> blob(size_t(1) << 20, 'b');
+	ping.AddData("blob", B_RAW_TYPE, blob.data(), ssize_t(blob.size()));
+	int taken = 0;
+	int refused = 0;
+	for (int i = 0; i < 200; i++) {
+		const status_t status = fTarget.SendMessage(&ping);
+		ASSERT_TRUE(status == B_OK || status == B_BUSY) << status;
+		(status == B_OK ? taken : refused)++;
+	}
+	EXPECT_GT(refused, 0);
+	EXPECT_LE(taken, 128);
+	BMessage reply;
+	ASSERT_EQ(vttest::SendAndWait(fTarget, 'Cnt?', &reply), B_OK);
+	EXPECT_EQ(reply.GetInt32("count", -1), taken);
+}
+
+TEST_F(RemoteMessenger, ConnectionsOfSendersThatLeftAreLetGoWithoutTheirReplies)
+{
+	BMessage busy('Busy');
+	busy.AddInt32("ms", 4000);
+	ASSERT_EQ(fTarget.SendMessage(&busy), B_OK);
+	const size_t before = OpenDescriptors(fPeer);
+	// Requests that want a reply, each taken, then abandoned by a sender
+	// that goes away.
+	RemotePort::Header request;
+	request.looperToken = fTarget.LooperToken();
+	request.handlerToken = fTarget.HandlerToken();
+	request.flags = RemotePort::kWantsReply;
+	BMessage echo('Echo');
+	for (uint32 i = 1; i <= 100; i++) {
+		request.replyChannel = i;
+		std::vector<char> frame;
+		ASSERT_EQ(RemotePort::BuildFrame(request, &echo, &frame), B_OK);
+		int fd = RawConnect(fPeer);
+		ASSERT_GE(fd, 0);
+		ASSERT_TRUE(WriteBytes(fd, frame));
+		std::vector<char> answer(RemotePort::kHeaderSize);
+		ASSERT_EQ(RemotePort::ReadAll(fd, answer.data(), answer.size(),
+		              RemotePort::Deadline(10000000)),
+		    B_OK);
+		close(fd);
+	}
+	// Still busy: the descriptors went back all the same.
+	EXPECT_TRUE(vttest::Eventually(
+	    [&] { return OpenDescriptors(fPeer) < before + 10; }, std::chrono::seconds(2)))
+	    << OpenDescriptors(fPeer) << " open, " << before << " before";
+}
+
+TEST_F(RemoteMessenger, OutOfDescriptorsTheListenerWaitsInsteadOfSpinning)
+{
+	// Room for a few more descriptors only, then more connections than
+	// that: the rest wait in the backlog, and the listener does not spin.
+	rlimit limit;
+	ASSERT_EQ(prlimit(fPeer, RLIMIT_NOFILE, nullptr, &limit), 0);
+	rlimit tight = limit;
+	tight.rlim_cur = OpenDescriptors(fPeer) + 4;
+	ASSERT_EQ(prlimit(fPeer, RLIMIT_NOFILE, &tight, nullptr), 0);
+	std::vector<int> fds;
+	for (int i = 0; i < 20; i++) {
+		int fd = RawConnect(fPeer);
+		ASSERT_GE(fd, 0);
+		fds.push_back(fd);
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const long start = ProcessorTicks(fPeer);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	const long used = ProcessorTicks(fPeer) - start;
+	EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "ticks in one second";
+	ASSERT_EQ(prlimit(fPeer, RLIMIT_NOFILE, &limit, nullptr), 0);
+	for (int fd : fds)
+		close(fd);
 	ExpectAnswers();
 }
 
