@@ -31,7 +31,9 @@
 #include <View.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 const uint32 s_MWWidth = 350;
 const uint32 s_MWMargin = 10;
@@ -75,6 +77,7 @@ MainWin::MainWin(BRect frame, BMessenger* self)
       fSaveItem(nullptr), fUpdateItem(nullptr), fUpdateButton(nullptr),
       fSliderLabel(nullptr), fSlider(nullptr),
       fFirstPanelTop(0), fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
+      fPanelWidths{0, 0},
       fPoints{nullptr, nullptr}, fSpareShown(nullptr), fImages{-1, -1},
       fSavePanel(nullptr), fDocumentation(nullptr), fProgress(nullptr),
       fBusyDelay(500000), fBusyIndicator(this)
@@ -142,9 +145,11 @@ MainWin::MainWin(BRect frame, BMessenger* self)
 	fBackground->AddChild(fProgress);
 	fProgress->Hide();
 
-	// 10.
+	// 10. The remembered frame of step 2 may have been wider: the controls
+	// made for the base width get their geometry back.
 	fFirstPanelTop = button.bottom + margin;
 	ResizeTo(float(s_MWWidth), fFirstPanelTop);
+	_FitControls();
 
 	// 12. The folder the panel showed when the window last closed. On the
 	// very first start, when none was ever stored, the samples that come
@@ -507,4 +512,63 @@ void MainWin::SaveFile(entry_ref& directory, const char* name)
 	BPath path(&folder, name, false);
 	SaveTextPointFile(path.Path(),
 	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr);
+}
+
+void MainWin::_FitControls()
+{
+	const float width = Bounds().Width();
+	const float margin = float(s_MWMargin);
+	const BRect button = fUpdateButton->Frame();
+	const float left = button.right + margin;
+	const float right = width - margin;
+	// "Morphing:" in the desktop's font may need more than its 50 units;
+	// the slider starts after whatever it needs.
+	float needed = 0;
+	{
+		BStringView measure(BRect(0, 0, 1, 1), nullptr, "Morphing:");
+		measure.GetPreferredSize(&needed, nullptr);
+	}
+	const float labelWidth = std::max(float(s_MWLabelSize), std::ceil(needed));
+	const bool morphing = std::strcmp(fSliderLabel->Text(), "Morphing:") == 0;
+	fSliderLabel->MoveTo(left, button.top);
+	fSliderLabel->ResizeTo(morphing ? labelWidth : right - left, button.Height());
+	const float sliderLeft = left + labelWidth + margin;
+	fSlider->MoveTo(sliderLeft, button.top);
+	fSlider->ResizeTo(std::max(right - sliderLeft, 0.0f), fSlider->Bounds().Height());
+	fProgress->MoveTo(left, button.top);
+	fProgress->ResizeTo(right - left, fProgress->Bounds().Height());
+	// A panel that follows both sides spans the window, as it would had
+	// the window only grown; one that does not keeps its own width.
+	const uint32 horizontal = _rule_(0xF, 0, 0xF, 0);
+	for (int i = 0; i < 2; i++) {
+		BView* panel = fPanels[i];
+		if (panel != nullptr && (panel->ResizingMode() & horizontal) == B_FOLLOW_LEFT_RIGHT)
+			panel->ResizeTo(width, panel->Bounds().Height());
+	}
+}
+
+void MainWin::_LayOutPanels()
+{
+	// Slot 2 is filled only after slot 1 from the menus; a panel of slot 2
+	// without one of slot 1 (an install from elsewhere) takes slot 1's
+	// place under the controls, and the window fits it.
+	BView* first = fPanels[0];
+	BView* second = fPanels[1];
+	float width = float(s_MWWidth);
+	float height = fFirstPanelTop;
+	if (first != nullptr) {
+		first->MoveTo(0, fFirstPanelTop);
+		width = std::max(width, fPanelWidths[0]);
+		height = first->Frame().bottom;
+	}
+	if (second != nullptr) {
+		const float top
+		    = first != nullptr ? first->Frame().bottom + 1 : fFirstPanelTop;
+		second->MoveTo(0, top);
+		width = std::max(width, fPanelWidths[1]);
+		// Down to the second panel's last row: the first panel's bottom
+		// plus the second's height alone would leave that row outside.
+		height = second->Frame().bottom;
+	}
+	ResizeTo(width, height);
 }

@@ -128,6 +128,11 @@ private:
 	// After an install: the new image takes the slot, the old one goes.
 	void _KeepImage(short slot, image_id image);
 	void _LayOutPanels();
+	// Gives the label, the slider, the progress bar and the panels that
+	// follow both sides the geometry they have at the window's width,
+	// outright: a child that follows both sides would otherwise shrink by
+	// every narrowing, wherever it was made.
+	void _FitControls();
 	// A new set of what the 3D window should show, or null for nothing.
 	VTPoints* _SetToShow();
 
@@ -142,6 +147,9 @@ private:
 	float fFirstPanelTop;
 	VTObject* fObjects[2];
 	BView* fPanels[2];
+	// The widths the panels came with, before any resize stretched them:
+	// the window is as wide as the widest of them.
+	float fPanelWidths[2];
 	VTPoints* fPoints[2];
 	// The set the 3D window showed before the one it shows now, whose
 	// memory the next morph takes; null when there is none.

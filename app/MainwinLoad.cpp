@@ -17,6 +17,7 @@
 #include <View.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -218,20 +219,21 @@ bool MainWin::InstallObject(short slot, VTObject* object)
 		    B_FOLLOW_LEFT_RIGHT, B_WILL_DRAW);
 	}
 	fPanels[index] = panel;
+	fPanelWidths[index] = panel->Bounds().Width();
 
 	// 4. to 6.
 	_LayOutPanels();
 	fBackground->AddChild(panel);
 
-	// 7. and 8.
+	// 7. and 8. The label takes the width its text needs, at least
+	// s_MWLabelSize.
 	fLoad2Item->SetEnabled(true);
 	if (slot == 2) {
 		fSliderLabel->SetText("Morphing:");
-		fSliderLabel->ResizeTo(
-		    float(s_MWLabelSize), fSliderLabel->Bounds().Height());
 		if (fSlider->IsHidden())
 			fSlider->Show();
 	}
+	_FitControls();
 
 	// 9.
 	CalcObjects();
@@ -251,30 +253,5 @@ void MainWin::_RemoveObject(int index)
 	delete fPoints[index];
 	fPoints[index] = nullptr;
 	_LayOutPanels();
-}
-
-void MainWin::_LayOutPanels()
-{
-	// Slot 2 is filled only after slot 1 from the menus; a panel of slot 2
-	// without one of slot 1 (an install from elsewhere) takes slot 1's
-	// place under the controls, and the window fits it.
-	BView* first = fPanels[0];
-	BView* second = fPanels[1];
-	float width = float(s_MWWidth);
-	float height = fFirstPanelTop;
-	if (first != nullptr) {
-		first->MoveTo(0, fFirstPanelTop);
-		width = std::max(width, first->Bounds().Width());
-		height = first->Frame().bottom;
-	}
-	if (second != nullptr) {
-		const float top
-		    = first != nullptr ? first->Frame().bottom + 1 : fFirstPanelTop;
-		second->MoveTo(0, top);
-		width = std::max(width, second->Bounds().Width());
-		// Down to the second panel's last row: the first panel's bottom
-		// plus the second's height alone would leave that row outside.
-		height = second->Frame().bottom;
-	}
-	ResizeTo(width, height);
+	_FitControls();
 }

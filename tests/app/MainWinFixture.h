@@ -91,6 +91,22 @@ struct MainWinTester {
 		BAutolock lock(w);
 		return w->fSliderLabel->Bounds().Width();
 	}
+	// The frames of the row's controls, and the button's right edge.
+	BRect LabelFrame() const
+	{
+		BAutolock lock(w);
+		return w->fSliderLabel->Frame();
+	}
+	BRect SliderFrame() const
+	{
+		BAutolock lock(w);
+		return w->fSlider->Frame();
+	}
+	float ButtonRight() const
+	{
+		BAutolock lock(w);
+		return w->fUpdateButton->Frame().right;
+	}
 	bool SliderHidden() const
 	{
 		BAutolock lock(w);

@@ -8,6 +8,7 @@
 #include <Node.h>
 #include <NodeInfo.h>
 #include <StatusBar.h>
+#include <StringView.h>
 
 #include <cstring>
 #include <mutex>
@@ -392,7 +393,14 @@ TEST_F(MainWinTest, SlotTwoRevealsTheSliderAndTheWindowFitsBothPanels)
 
 	Choose(2, AddOn("addon-wide"));
 	EXPECT_EQ(tester.Label(), "Morphing:");
-	EXPECT_EQ(tester.LabelWidth(), float(s_MWLabelSize));
+	// As wide as its text needs, and never narrower than 50.
+	EXPECT_GE(tester.LabelWidth(), float(s_MWLabelSize));
+	{
+		BAutolock lock(fWindow);
+		float needed = 0;
+		BStringView(BRect(0, 0, 1, 1), nullptr, "Morphing:").GetPreferredSize(&needed, nullptr);
+		EXPECT_GE(tester.LabelWidth(), needed);
+	}
 	EXPECT_FALSE(tester.SliderHidden());
 	const BRect first = tester.PanelFrame(1);
 	const BRect second = tester.PanelFrame(2);
@@ -400,6 +408,61 @@ TEST_F(MainWinTest, SlotTwoRevealsTheSliderAndTheWindowFitsBothPanels)
 	EXPECT_EQ(fWindow->Bounds().Width(), 500.0f);
 	// Every row of both panels shows, the second's border included.
 	EXPECT_EQ(fWindow->Bounds().Height(), second.bottom);
+}
+
+TEST_F(MainWinTest, TheControlsKeepTheirGeometryWhateverWidthCameBefore)
+{
+	// The row and the panels as the window's width gives them: the label
+	// from the button to the margin (or as wide as "Morphing:" needs), the
+	// slider after it to the margin, panels that follow both sides across.
+	const auto expectGeometry = [](MainWinTester& tester, MainWin* window) {
+		const float width = window->Bounds().Width();
+		const float margin = float(s_MWMargin);
+		const BRect label = tester.LabelFrame();
+		const BRect slider = tester.SliderFrame();
+		EXPECT_EQ(label.left, tester.ButtonRight() + margin);
+		if (tester.Label() == "Morphing:") {
+			EXPECT_GE(label.Width(), float(s_MWLabelSize));
+			EXPECT_LT(label.Width(), 150.0f);
+		} else {
+			EXPECT_EQ(label.right, width - margin);
+		}
+		EXPECT_GE(slider.left, label.left + float(s_MWLabelSize) + margin);
+		EXPECT_EQ(slider.right, width - margin);
+		for (int slot : {1, 2}) {
+			BView* panel = tester.Panel(slot);
+			BAutolock lock(window);
+			if (panel != nullptr && panel->ResizingMode() == B_FOLLOW_LEFT_RIGHT) {
+				EXPECT_EQ(panel->Frame().Width(), width) << "slot " << slot;
+			}
+		}
+	};
+
+	// A run that ended 607 units wide.
+	Close();
+	BMessage frame('RecP');
+	frame.AddRect("rect", BRect(100, 100, 707, 300));
+	// Stored as the last run's window did: a lookup, then its store.
+	delete g_Preferences->FindPref("Main Window", 0);
+	g_Preferences->AddPref(&frame, "Main Window", 0);
+	fWindow = new MainWin(BRect(100, 100, 300, 300));
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	MainWinTester tester(fWindow);
+	EXPECT_EQ(fWindow->Bounds().Width(), float(s_MWWidth));
+	EXPECT_EQ(tester.Label(), "Use the menu to load objects");
+	expectGeometry(tester, fWindow);
+	Choose(1, "points.txt");
+	Choose(2, "other.txt");
+	expectGeometry(tester, fWindow);
+
+	// A wide panel in slot 1, then a narrow one in its place.
+	Choose(1, AddOn("addon-wide"));
+	EXPECT_EQ(fWindow->Bounds().Width(), 500.0f);
+	expectGeometry(tester, fWindow);
+	Choose(1, "points.txt");
+	EXPECT_EQ(fWindow->Bounds().Width(), float(s_MWWidth));
+	expectGeometry(tester, fWindow);
+	EXPECT_FALSE(tester.SliderHidden());
 }
 
 TEST_F(MainWinTest, SlotTwoAloneTakesThePlaceUnderTheControls)
