@@ -17,13 +17,35 @@
 #include <View.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
 const char* const s_addOnType = "application/x-vnd.Be-elfexecutable";
+
+// Why a chosen file could not be opened, or, once `opened`, typed.
+std::string RefusalText(const char* name, status_t status, bool opened)
+{
+	const std::string file = "\"" + std::string(name != nullptr ? name : "") + "\"";
+	if (opened)
+		return "No object reads files of unknown type (" + file + ").";
+	switch (status) {
+	case B_IS_A_DIRECTORY:
+		return file + " is a folder.";
+	case B_BAD_TYPE:
+		return file + " is not a regular file.";
+	default: {
+		std::string reason = StatusText(status);
+		if (!reason.empty())
+			reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+		return file + " cannot be read: " + reason + ".";
+	}
+	}
+}
 
 } // namespace
 
@@ -35,8 +57,13 @@ void MainWin::LoadFile(short slot, entry_ref& ref)
 	BusyScope busy(fBusyIndicator, fBusyDelay);
 	BFile file;
 	char type[B_MIME_TYPE_LENGTH];
-	if (OpenTypedFile(ref, &file, type) != B_OK)
+	const status_t opened = OpenTypedFile(ref, &file, type);
+	if (opened != B_OK) {
+		// A file that cannot be had says so, so that a refusal is never
+		// taken for a slow load.
+		_Alert(RefusalText(ref.name, opened, file.InitCheck() == B_OK).c_str());
 		return;
+	}
 	if (std::strcmp(type, s_addOnType) == 0) {
 		BPath path(&ref);
 		if (path.Path() != nullptr)
@@ -126,6 +153,8 @@ void MainWin::_LoadData(
 	ProgressRange loading(0.3f, 1.0f);
 	if (read == B_IO_ERROR)
 		_Alert("Unable to load data");
+	else if (read != B_OK)
+		_Alert(("\"" + std::string(name) + "\" is empty.").c_str());
 	if (read != B_OK)
 		return;
 

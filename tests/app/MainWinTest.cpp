@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 // What the point-cloud panel shows.
 struct VTCloudViewTester {
@@ -87,8 +88,15 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	    {"a text point file", (fRoot / "points.txt").string(), nullptr, true},
 	    {"a page", (fRoot / "page.html").string(),
 	        "I don't know what to do with this", false},
-	    {"an empty file", (fRoot / "empty.txt").string(), nullptr, false},
-	    {"a file of no known type", (fRoot / "noise").string(), nullptr, false},
+	    {"an empty file", (fRoot / "empty.txt").string(), "\"empty.txt\" is empty.", false},
+	    {"a file of no known type", (fRoot / "noise").string(),
+	        "No object reads files of unknown type (\"noise\").", false},
+	    {"a folder", (fRoot / "folder").string(), "\"folder\" is a folder.", false},
+	    {"a pipe", (fRoot / "pipe").string(), "\"pipe\" is not a regular file.", false},
+	    {"a file that went", (fRoot / "gone.txt").string(),
+	        "\"gone.txt\" cannot be read: no such file or folder.", false},
+	    {"a lidar file, which nothing reads", (fRoot / "site.las").string(),
+	        "I don't know what to do with this", false},
 	    {"a truncated executable", (fRoot / "truncated.so").string(),
 	        "Unable to load add-on", false},
 	    {"addOnType 2", AddOn("addon-type2"), "Uncompatible add-on", false},
@@ -103,11 +111,29 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	    {"addOnType 3", AddOn("addon-type3"), nullptr, true},
 	    {"a picture", (fRoot / "picture.ppm").string(), nullptr, true},
 	};
+	fs::create_directory(fRoot / "folder");
+	mkfifo((fRoot / "pipe").c_str(), 0600);
+	std::ofstream(fRoot / "gone.txt") << "#N1\n#P0 0 0 1 1 1\n";
+	std::string las(227, '\0');
+	las.replace(0, 4, "LASF");
+	std::ofstream(fRoot / "site.las", std::ios::binary) << las;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		VTObject* before = tester.Object(1);
 		AlertLog alerts;
-		Choose(1, c.path);
+		if (c.path == (fRoot / "gone.txt").string()) {
+			// Chosen, then gone before it is read.
+			BMessage chosen(kMsgFileChosen);
+			chosen.AddInt16("Number", 1);
+			entry_ref ref;
+			ASSERT_EQ(RefFor(c.path.c_str(), &ref), B_OK);
+			chosen.AddRef("refs", &ref);
+			fs::remove(c.path);
+			ASSERT_EQ(BMessenger(fWindow).SendMessage(&chosen), B_OK);
+			ASSERT_TRUE(driver::WaitIdle(fWindow));
+		} else {
+			Choose(1, c.path);
+		}
 		const std::vector<std::string> expected = c.alert != nullptr
 		    ? std::vector<std::string>{std::string("Vantrel Toolkit: ") + c.alert}
 		    : std::vector<std::string>{};
@@ -270,10 +296,18 @@ TEST_F(MainWinTest, DroppedFilesLoadIntoTheSlotTheyAreDroppedOn)
 	drop(BPoint(20, 5), {"other.txt"});
 	EXPECT_EQ(tester.Count(1), 120u);
 
-	// What cannot be loaded changes nothing, as when chosen in the panel.
+	// What cannot be loaded changes nothing and says why, as when chosen
+	// in the panel.
 	VTObject* before = tester.Object(1);
-	drop(BPoint(20, 5), {"."});
-	drop(BPoint(20, 5), {"noise"});
+	{
+		AlertLog alerts;
+		drop(BPoint(20, 5), {"."});
+		drop(BPoint(20, 5), {"noise"});
+		ASSERT_EQ(alerts.Seen().size(), 2u);
+		EXPECT_NE(alerts.Seen()[0].find(" is a folder."), std::string::npos);
+		EXPECT_EQ(alerts.Seen()[1],
+		    "Vantrel Toolkit: No object reads files of unknown type (\"noise\").");
+	}
 	EXPECT_EQ(tester.Object(1), before);
 	EXPECT_EQ(tester.Count(1), 120u);
 }
