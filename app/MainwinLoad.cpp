@@ -166,6 +166,8 @@ void MainWin::_LoadData(
 	if (current != nullptr && current->CanHandleType(type)) {
 		if (VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(current))
 			cloud->LoadNamed(name, type, &buffer);
+		else if (VTTextObject* text = dynamic_cast<VTTextObject*>(current))
+			text->LoadNamed(name, type, buffer.Data(), size);
 		else
 			current->Load(type, buffer.Data(), size);
 		CalcObjects();
@@ -200,7 +202,10 @@ void MainWin::_LoadData(
 	}
 	// An object that cannot read the data says so itself, and is installed
 	// all the same.
-	object->Load(type, buffer.Data(), size);
+	if (VTTextObject* text = dynamic_cast<VTTextObject*>(object))
+		text->LoadNamed(name, type, buffer.Data(), size);
+	else
+		object->Load(type, buffer.Data(), size);
 	buffer.Reset();
 	InstallObject(slot, object);
 	_KeepImage(slot, -1);

@@ -8,13 +8,14 @@
 #include <FilePanel.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <StringView.h>
 
 #include <memory>
 
 VTTO_ConfigView::VTTO_ConfigView(VTTextObject* object)
     : BBox(BRect(0, 0, 350, 60), nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
           B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER),
-      fObject(object), fNewFile(nullptr)
+      fObject(object), fNewFile(nullptr), fName(nullptr)
 {
 	SetLabel("Vantrel Text File Object");
 	fNewFile = new BButton(BRect(10, 16, 100, 20), nullptr, "New File",
@@ -22,10 +23,26 @@ VTTO_ConfigView::VTTO_ConfigView(VTTextObject* object)
 	    B_WILL_DRAW | B_NAVIGABLE);
 	AddChild(fNewFile);
 	// The button has taken its own height by now.
-	ResizeTo(350, fNewFile->Frame().bottom + 10);
+	const BRect button = fNewFile->Frame();
+	ResizeTo(350, button.bottom + 10);
+	// The file's name, beside the button and within its row, so that two
+	// text objects tell which file each holds.
+	fName = new BStringView(BRect(button.right + 10, button.top, 340, button.bottom),
+	    nullptr, "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	AddChild(fName);
+	Refresh();
 }
 
-VTTO_ConfigView::~VTTO_ConfigView() {}
+VTTO_ConfigView::~VTTO_ConfigView()
+{
+	if (fObject != nullptr && fObject->configView == this)
+		fObject->configView = nullptr;
+}
+
+void VTTO_ConfigView::Refresh()
+{
+	fName->SetText(fObject != nullptr ? fObject->FileName() : "");
+}
 
 void VTTO_ConfigView::AttachedToWindow()
 {
@@ -71,7 +88,7 @@ void VTTO_ConfigView::_Load(BMessage* message)
 	unsigned long size = 0;
 	if (ReadWholeFile(file, &buffer, &size) != B_OK)
 		return;
-	fObject->Load(type, buffer.Data(), size);
+	fObject->LoadNamed(ref.name, type, buffer.Data(), size);
 	// The owner shows what the object holds now, even after a failed load.
 	fObject->invoker.Invoke();
 }

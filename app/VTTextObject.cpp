@@ -578,7 +578,7 @@ status_t FormatFile(const VTPoints& points, const TextSink& sink)
 
 } // namespace
 
-VTTextObject::VTTextObject() : fPoints(nullptr) {}
+VTTextObject::VTTextObject() : configView(nullptr), fPoints(nullptr) {}
 
 VTTextObject::~VTTextObject()
 {
@@ -592,7 +592,17 @@ VTPoints* VTTextObject::Update(float)
 
 BView* VTTextObject::CreateView()
 {
-	return new VTTO_ConfigView(this);
+	configView = new VTTO_ConfigView(this);
+	return configView;
+}
+
+void VTTextObject::LoadNamed(const char* name, const char* type,
+    const void* data, unsigned long length)
+{
+	Load(type, data, length);
+	fName = fPoints != nullptr && name != nullptr ? name : "";
+	if (configView != nullptr)
+		configView->Refresh();
 }
 
 bool VTTextObject::CanHandleType(const char* type)

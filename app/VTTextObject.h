@@ -35,6 +35,7 @@
 #include <string>
 
 class VTPoints;
+class VTTO_ConfigView;
 
 // The read cursor over the data handed to Load(), which it does not own.
 struct VTTO_BufferInfo {
@@ -60,6 +61,15 @@ public:
 	void Load(
 	    const char* type, const void* data, unsigned long length) override;
 
+	// Load() of a named file; the name shows in the panel while the file's
+	// points are the object's, and goes when a load fails.
+	void LoadNamed(const char* name, const char* type, const void* data,
+	    unsigned long length);
+	const char* FileName() const { return fName.c_str(); }
+
+	// The panel made by the last CreateView(), or null; not owned.
+	VTTO_ConfigView* configView;
+
 	// Puts the next non-empty line, without its break, into the string and
 	// advances the cursor past the break; false when no line is left. A run
 	// of CR and LF bytes separates two lines.
@@ -67,6 +77,7 @@ public:
 
 private:
 	VTPoints* fPoints;
+	std::string fName;
 };
 
 // Large data is read in line-aligned pieces on several threads at once,

@@ -234,6 +234,40 @@ TEST_F(MainWinTest, TheTextPanelLoadsAnotherFileIntoItsObject)
 	EXPECT_EQ(tester.Count(1), 120u);
 }
 
+TEST_F(MainWinTest, EachTextPanelNamesItsFileBesideTheButton)
+{
+	MainWinTester tester(fWindow);
+	// The name's string view, and the button's frame, as the Part puts it.
+	const auto shown = [&](int slot) {
+		BAutolock lock(fWindow);
+		BView* panel = tester.Panel(slot);
+		EXPECT_EQ(panel->ChildAt(0)->Frame().LeftTop(), BPoint(10, 16));
+		for (int32 i = 0; i < panel->CountChildren(); i++) {
+			if (auto* name = dynamic_cast<BStringView*>(panel->ChildAt(i))) {
+				EXPECT_GT(name->Frame().left, panel->ChildAt(0)->Frame().right);
+				EXPECT_LE(name->Frame().bottom, panel->Bounds().bottom);
+				return std::string(name->Text());
+			}
+		}
+		return std::string("(no name shown)");
+	};
+	Choose(1, "points.txt");
+	Choose(2, "other.txt");
+	EXPECT_EQ(shown(1), "points.txt");
+	EXPECT_EQ(shown(2), "other.txt");
+	// Read again in place, the name follows; a file that fails empties
+	// the object and its name.
+	Choose(1, "other.txt");
+	EXPECT_EQ(shown(1), "other.txt");
+	std::ofstream(fRoot / "bad.txt") << "#N3\n#P1 2 3 1 1 1\n";
+	{
+		AlertLog alerts;
+		Choose(1, "bad.txt");
+		EXPECT_EQ(alerts.Seen().size(), 1u);
+	}
+	EXPECT_EQ(shown(1), "");
+}
+
 TEST_F(MainWinTest, QueuedUpdatesRecomputeOnceForAll)
 {
 	// Counts the sets it is asked for.
