@@ -14,6 +14,7 @@
 #include <Directory.h>
 #include <Entry.h>
 #include <FilePanel.h>
+#include <FindDirectory.h>
 #include <InterfaceDefs.h>
 #include <Menu.h>
 #include <MenuBar.h>
@@ -371,12 +372,27 @@ void MainWin::_ShowSavePanel()
 		BMessenger self(this);
 		BMessage message(kMsgSaveChosen);
 		entry_ref folder;
-		const bool hasFolder = g_FilePanel->GetPanelDirectory(&folder) == B_OK;
+		const bool hasFolder = _WritableStart(&folder);
 		fSavePanel = new BFilePanel(B_SAVE_PANEL, &self,
 		    hasFolder ? &folder : nullptr, 0, false, &message, nullptr, false,
 		    true);
 	}
 	fSavePanel->Show();
+}
+
+bool MainWin::_WritableStart(entry_ref* folder) const
+{
+	// The open panel's folder, unless no file can be made there (the
+	// samples of an installed toolkit): then the user's home.
+	BPath path;
+	if (g_FilePanel != nullptr && g_FilePanel->GetPanelDirectory(folder) == B_OK
+	    && path.SetTo(folder) == B_OK && FolderTakesFiles(path.Path()))
+		return true;
+	BPath home;
+	if (find_directory(B_USER_DIRECTORY, &home) != B_OK)
+		return false;
+	BEntry entry(home.Path());
+	return entry.GetRef(folder) == B_OK;
 }
 
 void MainWin::_Open3DWindow()
@@ -412,8 +428,7 @@ void MainWin::_OpenExportWindow()
 	BPath folder;
 	const char* start = nullptr;
 	entry_ref ref;
-	if (g_FilePanel != nullptr && g_FilePanel->GetPanelDirectory(&ref) == B_OK
-	    && folder.SetTo(&ref) == B_OK)
+	if (_WritableStart(&ref) && folder.SetTo(&ref) == B_OK)
 		start = folder.Path();
 	ExportWindow* window = new ExportWindow(
 	    *fPoints[0], *fPoints[1], fViewWindow->CurrentView(), start);

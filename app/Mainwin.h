@@ -107,6 +107,8 @@ private:
 	void _ShowSamplesFirst();
 	void _ShowOpenPanel(short slot);
 	void _ShowSavePanel();
+	// The folder a save panel or an export starts in; false for none.
+	bool _WritableStart(entry_ref* folder) const;
 	void _Open3DWindow();
 	// The dialog that exports the morph, with both sets and the view as
 	// they are now; the open one comes to the front instead.

@@ -14,7 +14,11 @@
 #include <new>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 BFilePanel* g_FilePanel = nullptr;
 
@@ -149,6 +153,19 @@ const char* StatusText(status_t status)
 	default:
 		return "Unexpected error";
 	}
+}
+
+bool FolderTakesFiles(const char* path)
+{
+	struct stat st;
+	if (path == nullptr || stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+		return false;
+	struct statvfs disk;
+	if (statvfs(path, &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
+		return false;
+	if (geteuid() == 0)
+		return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+	return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 VTObjectTranslator::VTObjectTranslator() {}

@@ -67,6 +67,10 @@ status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type);
 void ShowFailureAlert(const char* title, const char* text);
 // A short description of a status for the user ("Permission denied").
 const char* StatusText(status_t status);
+// Whether new files can be made in the folder at `path`: its permissions
+// let this process write it (the superuser is held to the bits too, as a
+// save is), and it is not on a read-only disk.
+bool FolderTakesFiles(const char* path);
 
 class VTObjectTranslator : public VTObject {
 public:

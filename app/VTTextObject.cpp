@@ -709,14 +709,17 @@ status_t WriteTextPointData(const VTPoints& points, std::string* data)
 
 status_t SaveTextPointFile(const char* path, const VTPoints* points)
 {
-	const char* problem = nullptr;
+	std::string problem;
 	status_t status = B_BAD_VALUE;
-	if (points == nullptr || points->CountPoints() == 0)
+	if (points == nullptr || points->CountPoints() == 0) {
 		problem = s_nothingToSave;
-	else if ((status = WriteTextPointFile(path, *points)) != B_OK)
-		problem = s_unableToCreate;
-	if (problem != nullptr)
-		ShowFailureAlert(s_toolkitTitle, problem);
+	} else if ((status = WriteTextPointFile(path, *points)) != B_OK) {
+		// Which file, and why, below the usual first line.
+		problem = std::string(s_unableToCreate) + "\n"
+		          + (path != nullptr ? path : "") + ": " + StatusText(status);
+	}
+	if (!problem.empty())
+		ShowFailureAlert(s_toolkitTitle, problem.c_str());
 	return status;
 }
 

@@ -98,7 +98,8 @@ status_t WriteTextPointFile(const char* path, const VTPoints& points);
 // What the main window's "Save result" runs: writes the shown set to the
 // path, and tells the user when it cannot, with "Nothing to save!" for a
 // missing or empty set and "Unable to create file!" for a file that could
-// not be created or written completely. Returns the writer's status.
+// not be created or written completely, with the file's path and the
+// reason on a second line. Returns the writer's status.
 status_t SaveTextPointFile(const char* path, const VTPoints* points);
 
 // The bytes of that file, in place of the string's content: B_OK, or

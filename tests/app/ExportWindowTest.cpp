@@ -10,6 +10,8 @@
 #include <TestDriverControls.h>
 #include <TestDriverPanels.h>
 #include <TextControl.h>
+#include <FindDirectory.h>
+#include <Path.h>
 
 #include <sys/stat.h>
 
@@ -121,6 +123,52 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ExportWindowTest, SavingAndExportingStartWhereFilesCanBeMade)
+{
+	// The open panel shows a folder no file can be made in (the samples
+	// of an installed toolkit): the first save and the export start in the
+	// user's home; a folder that takes files is kept.
+	BPath home;
+	ASSERT_EQ(find_directory(B_USER_DIRECTORY, &home), B_OK);
+	fs::create_directories(fRoot / "samples");
+	fs::permissions(fRoot / "samples", fs::perms::owner_read | fs::perms::owner_exec);
+	fs::create_directories(fRoot / "mine");
+	const struct {
+		const char* name;
+		fs::path shown;
+		std::string start;
+	} cases[] = {
+	    {"a read-only folder", fRoot / "samples", home.Path()},
+	    {"a folder that takes files", fRoot / "mine", (fRoot / "mine").string()},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			BAutolock lock(fWindow);
+			g_FilePanel->SetPanelDirectory(c.shown.c_str());
+		}
+		ExportWindow* dialog = OpenDialog();
+		ASSERT_NE(dialog, nullptr);
+		{
+			BAutolock lock(dialog);
+			EXPECT_EQ(std::string(dialog->Folder()), c.start);
+		}
+		const BMessenger messenger(dialog);
+		messenger.SendMessage(B_QUIT_REQUESTED);
+		ASSERT_TRUE(vttest::Eventually([&] { return !messenger.IsValid(); }));
+		if (c.shown == fRoot / "samples") {
+			Send(kMsgSave);
+			BFilePanel* save = MainWinTester(fWindow).SavePanel();
+			ASSERT_NE(save, nullptr);
+			entry_ref start;
+			ASSERT_EQ(save->GetPanelDirectory(&start), B_OK);
+			EXPECT_EQ(std::string(BPath(&start).Path()), c.start);
+			save->Hide();
+		}
+	}
+	fs::permissions(fRoot / "samples", fs::perms::owner_all);
+}
 
 TEST_F(ExportWindowTest, AMorphNeedsBothSets)
 {

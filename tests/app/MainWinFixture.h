@@ -113,6 +113,11 @@ struct MainWinTester {
 		return w->fSlider->IsHidden();
 	}
 	float FirstPanelTop() const { return w->fFirstPanelTop; }
+	BFilePanel* SavePanel() const
+	{
+		BAutolock lock(w);
+		return w->fSavePanel;
+	}
 	bool UpdateEnabled() const
 	{
 		BAutolock lock(w);

@@ -759,16 +759,24 @@ TEST(VTTextObject, SavingTellsWhyNothingWasWritten)
 	WriteFile(path, "old content");
 	const VTPoints empty;
 	const VTPoints three = NumberedSet(3);
+	const std::string missing = folder.At("missing/x.txt");
+	const std::string readOnly = folder.At("kept-read-only.txt");
+	WriteFile(readOnly, "read-only content");
+	chmod(readOnly.c_str(), 0444);
 	const struct {
 		const char* name;
 		std::string target;
 		const VTPoints* points;
-		const char* alert;
+		std::string alert;
 	} cases[] = {
 		{"no shown set", path, nullptr, "Vantrel Toolkit: Nothing to save!"},
 		{"an empty set", path, &empty, "Vantrel Toolkit: Nothing to save!"},
-		{"a missing folder", folder.At("missing/x.txt"), &three,
-			"Vantrel Toolkit: Unable to create file!"},
+		{"a missing folder", missing, &three,
+			"Vantrel Toolkit: Unable to create file!\n" + missing
+				+ ": No such file or folder"},
+		{"a read-only file", readOnly, &three,
+			"Vantrel Toolkit: Unable to create file!\n" + readOnly
+				+ ": Permission denied"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -777,7 +785,8 @@ TEST(VTTextObject, SavingTellsWhyNothingWasWritten)
 		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{c.alert});
 	}
 	EXPECT_EQ(ReadFile(path), "old content");
-	EXPECT_EQ(folder.CountEntries(), 1u);
+	EXPECT_EQ(ReadFile(readOnly), "read-only content");
+	EXPECT_EQ(folder.CountEntries(), 2u);
 
 	AlertLog alerts;
 	EXPECT_EQ(SaveTextPointFile(path.c_str(), &three), B_OK);
