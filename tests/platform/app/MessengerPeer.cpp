@@ -10,8 +10,9 @@
 //   'Mesg'  'RPLY' with the messenger "Messenger" of the helper;
 //   'Drop'  nothing: the message is dropped unanswered;
 //   'Hold'  kept unanswered until the program ends;
-//   'Busy'  the application does nothing else for "ms" milliseconds, as
-//           a window that shows an alert.
+//   'Busy'  the application does nothing else, as a window that shows an
+//           alert, until the helper is sent 'Free' (or for 30 seconds at
+//           most).
 // It quits on B_QUIT_REQUESTED, and on its own after a few seconds
 // without a message, so that a failed test never leaves it behind.
 #include <AppDefs.h>
@@ -57,6 +58,11 @@ bool AnswerEcho(BMessage* message, const char* from)
 	return true;
 }
 
+// The application's busy spell, ended from the helper's thread.
+std::mutex s_busyLock;
+std::condition_variable s_busyEnded;
+bool s_busy = false;
+
 class Helper : public BLooper {
 public:
 	Helper() : BLooper("helper") {}
@@ -64,6 +70,12 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		vttest::NoteContact();
+		if (message->what == 'Free') {
+			std::lock_guard<std::mutex> guard(s_busyLock);
+			s_busy = false;
+			s_busyEnded.notify_all();
+			return;
+		}
 		if (!AnswerEcho(message, "helper"))
 			BLooper::MessageReceived(message);
 	}
@@ -124,10 +136,13 @@ public:
 		case 'Hold':
 			fHeld.emplace_back(DetachCurrentMessage());
 			break;
-		case 'Busy':
-			snooze(bigtime_t(message->GetInt32("ms", 0)) * 1000);
+		case 'Busy': {
+			std::unique_lock<std::mutex> guard(s_busyLock);
+			s_busy = true;
+			s_busyEnded.wait_for(guard, std::chrono::seconds(30), [] { return !s_busy; });
 			vttest::NoteContact();
 			break;
+		}
 		default:
 			BApplication::MessageReceived(message);
 			break;

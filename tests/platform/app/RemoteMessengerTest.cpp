@@ -212,6 +212,17 @@ protected:
 		return vttest::SendAndWait(target, &echo, reply);
 	}
 
+	// Keeps the peer's application busy, as a window that shows an alert,
+	// until Free().
+	void Busy()
+	{
+		BMessage reply;
+		ASSERT_EQ(vttest::SendAndWait(fTarget, 'Mesg', &reply), B_OK);
+		ASSERT_EQ(reply.FindMessenger("Messenger", &fHelper), B_OK);
+		ASSERT_EQ(fTarget.SendMessage('Busy'), B_OK);
+	}
+	void Free() { EXPECT_EQ(fHelper.SendMessage('Free'), B_OK); }
+
 	// The peer still serves: a request gets its proper answer.
 	void ExpectAnswers()
 	{
@@ -223,6 +234,7 @@ protected:
 
 	pid_t fPeer = -1;
 	BMessenger fTarget;
+	BMessenger fHelper;
 };
 
 TEST_F(RemoteMessenger, AsyncMessagesReachThePeer)
@@ -501,9 +513,7 @@ TEST_F(RemoteMessenger, ManyLargeFramesTogetherStayWithinOneBudget)
 
 TEST_F(RemoteMessenger, ABusyLooperTakesSoMuchFromPeersAndTellsTheRestItIsBusy)
 {
-	BMessage busy('Busy');
-	busy.AddInt32("ms", 3000);
-	ASSERT_EQ(fTarget.SendMessage(&busy), B_OK);
+	Busy();
 	// While it is busy, far more than it keeps for peers: what is taken is
 	// kept, the rest is told B_BUSY, nothing is said to be taken and lost.
 	BMessage ping('Ping');
@@ -518,6 +528,7 @@ TEST_F(RemoteMessenger, ABusyLooperTakesSoMuchFromPeersAndTellsTheRestItIsBusy)
 	}
 	EXPECT_GT(refused, 0);
 	EXPECT_LE(taken, 128);
+	Free();
 	BMessage reply;
 	ASSERT_EQ(vttest::SendAndWait(fTarget, 'Cnt?', &reply), B_OK);
 	EXPECT_EQ(reply.GetInt32("count", -1), taken);
@@ -525,9 +536,7 @@ TEST_F(RemoteMessenger, ABusyLooperTakesSoMuchFromPeersAndTellsTheRestItIsBusy)
 
 TEST_F(RemoteMessenger, ConnectionsOfSendersThatLeftAreLetGoWithoutTheirReplies)
 {
-	BMessage busy('Busy');
-	busy.AddInt32("ms", 4000);
-	ASSERT_EQ(fTarget.SendMessage(&busy), B_OK);
+	Busy();
 	const size_t before = OpenDescriptors(fPeer);
 	// Requests that want a reply, each taken, then abandoned by a sender
 	// that goes away.
@@ -550,9 +559,10 @@ TEST_F(RemoteMessenger, ConnectionsOfSendersThatLeftAreLetGoWithoutTheirReplies)
 		close(fd);
 	}
 	// Still busy: the descriptors went back all the same.
-	EXPECT_TRUE(vttest::Eventually(
-	    [&] { return OpenDescriptors(fPeer) < before + 10; }, std::chrono::seconds(2)))
+	EXPECT_TRUE(vttest::Eventually([&] { return OpenDescriptors(fPeer) < before + 10; }))
 	    << OpenDescriptors(fPeer) << " open, " << before << " before";
+	Free();
+	ExpectAnswers();
 }
 
 TEST_F(RemoteMessenger, OutOfDescriptorsTheListenerWaitsInsteadOfSpinning)
