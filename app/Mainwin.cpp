@@ -23,6 +23,7 @@
 #include <Messenger.h>
 #include <Path.h>
 #include <Roster.h>
+#include <Screen.h>
 #include <Slider.h>
 #include <StatusBar.h>
 #include <String.h>
@@ -399,12 +400,29 @@ void MainWin::_Open3DWindow()
 {
 	if (fViewWindow != nullptr)
 		return;
-	fViewWindow = new ViewWindow(BRect(200, 200, 400, 400));
+	fViewWindow = new ViewWindow(_FirstViewFrame());
 	fViewWindow->SetMorphExporter(BMessenger(this));
 	UpdateViewWindow();
 	fSaveItem->SetEnabled(true);
 	fUpdateItem->SetEnabled(true);
 	fUpdateButton->SetEnabled(true);
+}
+
+BRect MainWin::_FirstViewFrame()
+{
+	// The 3D window's own size, beside this window rather than over it:
+	// to its right, with the same top, or to its left where the right
+	// leaves no room on the screen. A remembered frame replaces it.
+	const BRect own(200, 200, 400, 400);
+	const BRect frame = Frame();
+	const BRect screen = BScreen(this).Frame();
+	const float gap = 2 * float(s_MWMargin);
+	BRect beside = own.OffsetToCopy(frame.right + gap, frame.top);
+	if (beside.right > screen.right)
+		beside.OffsetTo(frame.left - gap - own.Width(), frame.top);
+	if (!screen.Contains(beside))
+		return own;
+	return beside;
 }
 
 void MainWin::_OpenExportWindow()

@@ -110,6 +110,8 @@ private:
 	// The folder a save panel or an export starts in; false for none.
 	bool _WritableStart(entry_ref* folder) const;
 	void _Open3DWindow();
+	// Where the 3D window opens when it remembers no frame.
+	BRect _FirstViewFrame();
 	// The dialog that exports the morph, with both sets and the view as
 	// they are now; the open one comes to the front instead.
 	void _OpenExportWindow();

@@ -7,6 +7,7 @@
 #include <Cursor.h>
 #include <Node.h>
 #include <NodeInfo.h>
+#include <Screen.h>
 #include <StatusBar.h>
 #include <StringView.h>
 
@@ -541,6 +542,32 @@ TEST_F(MainWinTest, SlotTwoAloneTakesThePlaceUnderTheControls)
 	EXPECT_EQ(tester.PanelFrame(2).top, tester.FirstPanelTop());
 	EXPECT_EQ(fWindow->Bounds().Height(), tester.PanelFrame(2).bottom);
 	EXPECT_FALSE(tester.SliderHidden());
+}
+
+TEST_F(MainWinTest, TheThreeDWindowOpensBesideTheMainWindowUnlessItRemembersAFrame)
+{
+	MainWinTester tester(fWindow);
+	Send(kMsgOpen3D);
+	ASSERT_NE(tester.View(), nullptr);
+	const BRect main = fWindow->Frame();
+	const BRect view = tester.View()->Frame();
+	EXPECT_GT(view.left, main.right);
+	EXPECT_EQ(view.top, main.top);
+	EXPECT_EQ(view.Width(), 200.0f);
+	EXPECT_EQ(view.Height(), 200.0f);
+	EXPECT_TRUE(BScreen(fWindow).Frame().Contains(view));
+}
+
+TEST_F(MainWinTest, ARememberedThreeDFrameWinsOverThePlaceBeside)
+{
+	BMessage frame('RecP');
+	frame.AddRect("rect", BRect(30, 40, 330, 290));
+	delete g_Preferences->FindPref("3D View", 0);
+	g_Preferences->AddPref(&frame, "3D View", 0);
+	MainWinTester tester(fWindow);
+	Send(kMsgOpen3D);
+	ASSERT_NE(tester.View(), nullptr);
+	EXPECT_EQ(tester.View()->Frame(), BRect(30, 40, 330, 290));
 }
 
 TEST_F(MainWinTest, TheThreeDWindowOpensOnceAndShowsTheMorph)
