@@ -12,6 +12,8 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QCompleter>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -295,6 +297,74 @@ status_t ChooseSaveName(BFilePanel* panel, const char* folder, const char* name)
 		TypeAndEnter(dialog, QString::fromUtf8(name));
 		return B_OK;
 	});
+}
+
+status_t TypeKeysAndEnter(BFilePanel* panel, const char* text, bigtime_t pause)
+{
+	if (panel == nullptr || text == nullptr)
+		return B_BAD_VALUE;
+	status_t status = WithShownDialog(panel, [&](FilePanelPeer*, QFileDialog* dialog) {
+		QLineEdit* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+		if (field == nullptr)
+			return B_ERROR;
+		field->setFocus(Qt::OtherFocusReason);
+		field->clear();
+		for (const QChar c : QString::fromUtf8(text)) {
+			QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+			QCoreApplication::sendEvent(field, &press);
+			QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+			QCoreApplication::sendEvent(field, &release);
+		}
+		return B_OK;
+	});
+	if (status != B_OK)
+		return status;
+	// The completions come from the file model's own thread.
+	snooze(pause);
+	return WithShownDialog(panel, [&](FilePanelPeer*, QFileDialog* dialog) {
+		// Enter goes where the keyboard is: the list of completions when
+		// it shows, the field otherwise.
+		QWidget* target = QApplication::activePopupWidget();
+		if (target == nullptr)
+			target = QApplication::focusWidget();
+		if (target == nullptr)
+			target = dialog->findChild<QLineEdit*>("fileNameEdit");
+		QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+		QCoreApplication::sendEvent(target, &press);
+		QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+		QCoreApplication::sendEvent(target, &release);
+		return B_OK;
+	});
+}
+
+int32 CountPanelLeftovers(BFilePanel* panel, bool* grabbing)
+{
+	DisplayServer* server = DisplayServer::Get();
+	FilePanelPeer* peer = FilePanelAccess::Peer(panel);
+	if (server == nullptr || peer == nullptr)
+		return B_NO_INIT;
+	int32 count = 0;
+	bool grab = false;
+	server->Call([&] {
+		QFileDialog* dialog = peer->Dialog();
+		if (dialog == nullptr || dialog->isVisible())
+			return;
+		// A completer's list is a window of its own, not a child widget.
+		for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+			if (completer->popup() != nullptr && completer->popup()->isVisible())
+				count++;
+		}
+		for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+			if (widget->isWindow() && widget->isVisible())
+				count++;
+		}
+		grab = QApplication::activePopupWidget() != nullptr
+		       || QWidget::keyboardGrabber() != nullptr
+		       || QWidget::mouseGrabber() != nullptr;
+	});
+	if (grabbing != nullptr)
+		*grabbing = grab;
+	return count;
 }
 
 status_t EnterName(BFilePanel* panel, const char* text)

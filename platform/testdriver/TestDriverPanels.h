@@ -63,6 +63,14 @@ status_t ChooseSaveName(BFilePanel* panel, const char* folder, const char* name)
 // presses Enter. B_BAD_VALUE for null, B_NOT_ALLOWED when the panel is not
 // showing.
 status_t EnterName(BFilePanel* panel, const char* text);
+// The user types `text` key by key into the panel's name field, as a
+// keyboard does (the field offers its completions meanwhile), waits
+// `pause` microseconds for them, and presses Enter.
+status_t TypeKeysAndEnter(BFilePanel* panel, const char* text, bigtime_t pause = 300000);
+// The windows of the panel's dialog that are on screen while the dialog is
+// not (a list of completions, say), and whether any of them, or any popup,
+// holds the keyboard or the mouse.
+int32 CountPanelLeftovers(BFilePanel* panel, bool* grabbing = nullptr);
 // The user types the path of a folder into the panel and presses Enter,
 // which takes the panel there.
 status_t EnterFolder(BFilePanel* panel, const char* folder);

@@ -10,6 +10,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QList>
+#include <QPointer>
+#include <QHideEvent>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
@@ -81,8 +86,38 @@ public:
 	// Takes the choice without asking again: the user has agreed.
 	void AcceptChecked() { QFileDialog::accept(); }
 
+protected:
+	// The name field's list of completions is a window of its own, which
+	// stays on screen with the keyboard and the mouse when the dialog is
+	// closed from the keyboard: it goes with the dialog, and does not come
+	// back while the dialog is away (the file model may offer completions
+	// a moment later).
+	void hideEvent(QHideEvent* event) override
+	{
+		for (QCompleter* completer : findChildren<QCompleter*>()) {
+			if (QAbstractItemView* list = completer->popup()) {
+				list->hide();
+				if (!fWatched.contains(list)) {
+					list->installEventFilter(this);
+					fWatched.append(list);
+				}
+			}
+		}
+		QFileDialog::hideEvent(event);
+	}
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (event->type() == QEvent::Show && !isVisible()
+		    && fWatched.contains(static_cast<QWidget*>(watched))) {
+			QMetaObject::invokeMethod(
+			    static_cast<QWidget*>(watched), "hide", Qt::QueuedConnection);
+		}
+		return QFileDialog::eventFilter(watched, event);
+	}
+
 private:
 	CheckFunction fCheck;
+	QList<QPointer<QWidget>> fWatched;
 };
 
 // The entry_ref of a path, or an unset one when the path's folder is gone.

@@ -589,3 +589,33 @@ TEST_F(BFilePanelOnDisplay, HidingOrDeletingAPanelThatAsksTakesTheQuestionAlong)
 }
 
 } // namespace
+
+TEST_F(BFilePanelOnDisplay, APanelClosedFromTheKeyboardLeavesNothingOnScreen)
+{
+	// Typed key by key, a name brings up the field's completions; Enter
+	// then closes the panel, and nothing of it may stay: no list on
+	// screen, nothing that holds the keyboard or the mouse.
+	const struct {
+		const char* name;
+		file_panel_mode mode;
+		std::string typed;
+	} cases[] = {
+	    {"open, a name", B_OPEN_PANEL, "a.txt"},
+	    {"open, a whole path", B_OPEN_PANEL, fScratch.Path("a.txt")},
+	    {"save, a new name", B_SAVE_PANEL, "a.tx"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		BFilePanel panel(c.mode, &fTarget, &fStart, 0, false, nullptr, nullptr, false, true);
+		ShowAndWait(&panel);
+		const size_t before = fInbox->Count();
+		ASSERT_EQ(TD::TypeKeysAndEnter(&panel, c.typed.c_str()), B_OK);
+		ASSERT_TRUE(vttest::Eventually([&] { return !TD::PanelShowing(&panel); }));
+		// The list shows from the file model's thread: give it its time.
+		snooze(300000);
+		bool grabbing = true;
+		EXPECT_EQ(TD::CountPanelLeftovers(&panel, &grabbing), 0);
+		EXPECT_FALSE(grabbing);
+		EXPECT_EQ(fInbox->WaitFor(before + 1).size(), before + 1);
+	}
+}
