@@ -319,20 +319,22 @@ status_t TypeKeysAndEnter(BFilePanel* panel, const char* text, bigtime_t pause)
 	});
 	if (status != B_OK)
 		return status;
-	// The completions come from the file model's own thread.
-	snooze(pause);
+	// The completions come from the file model's own thread: Enter comes
+	// once they show, or after the pause.
+	const bigtime_t end = system_time() + pause;
+	bool listed = false;
+	while (!listed && system_time() < end) {
+		snooze(10000);
+		WithShownDialog(panel, [&](FilePanelPeer*, QFileDialog* dialog) {
+			for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+				listed = listed || (completer->popup() != nullptr && completer->popup()->isVisible());
+			return B_OK;
+		});
+	}
+	// Enter takes the name, as the default button does, whether the list
+	// shows or not.
 	return WithShownDialog(panel, [&](FilePanelPeer*, QFileDialog* dialog) {
-		// Enter goes where the keyboard is: the list of completions when
-		// it shows, the field otherwise.
-		QWidget* target = QApplication::activePopupWidget();
-		if (target == nullptr)
-			target = QApplication::focusWidget();
-		if (target == nullptr)
-			target = dialog->findChild<QLineEdit*>("fileNameEdit");
-		QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-		QCoreApplication::sendEvent(target, &press);
-		QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
-		QCoreApplication::sendEvent(target, &release);
+		static_cast<QDialog*>(dialog)->accept();
 		return B_OK;
 	});
 }

@@ -64,9 +64,9 @@ status_t ChooseSaveName(BFilePanel* panel, const char* folder, const char* name)
 // showing.
 status_t EnterName(BFilePanel* panel, const char* text);
 // The user types `text` key by key into the panel's name field, as a
-// keyboard does (the field offers its completions meanwhile), waits
-// `pause` microseconds for them, and presses Enter.
-status_t TypeKeysAndEnter(BFilePanel* panel, const char* text, bigtime_t pause = 300000);
+// keyboard does, waits for the list of completions the field offers (at
+// most `pause` microseconds), and presses Enter, which takes the name.
+status_t TypeKeysAndEnter(BFilePanel* panel, const char* text, bigtime_t pause = 2000000);
 // The windows of the panel's dialog that are on screen while the dialog is
 // not (a list of completions, say), and whether any of them, or any popup,
 // holds the keyboard or the mouse.

@@ -8,6 +8,7 @@
 #include <GraphicsDefs.h>
 #include <Message.h>
 #include <String.h>
+#include <StringView.h>
 #include <VTPoints.h>
 
 #include "AlertLog.h"
@@ -396,11 +397,17 @@ TEST(VTTextObject, ItsPanelIsANewFileBox)
 	ASSERT_NE(panel, nullptr);
 	EXPECT_STREQ(panel->Label(), "Vantrel Text File Object");
 	EXPECT_EQ(panel->Frame().Width(), 350.0f);
-	ASSERT_EQ(panel->CountChildren(), 1);
+	// The button, and beside it the name of the file the object holds:
+	// none yet.
+	ASSERT_EQ(panel->CountChildren(), 2);
 	BButton* button = dynamic_cast<BButton*>(panel->ChildAt(0));
 	ASSERT_NE(button, nullptr);
 	EXPECT_STREQ(button->Label(), "New File");
 	EXPECT_EQ(button->Message()->what, uint32('ToNf'));
+	BStringView* name = dynamic_cast<BStringView*>(panel->ChildAt(1));
+	ASSERT_NE(name, nullptr);
+	EXPECT_STREQ(name->Text(), "");
+	EXPECT_GT(name->Frame().left, button->Frame().right);
 	// The box ends 10 below the button, which took its own height.
 	EXPECT_EQ(panel->Frame().bottom, button->Frame().bottom + 10);
 }
