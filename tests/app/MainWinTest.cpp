@@ -498,6 +498,13 @@ TEST_F(MainWinTest, TheControlsKeepTheirGeometryWhateverWidthCameBefore)
 		}
 		EXPECT_GE(slider.left, label.left + float(s_MWLabelSize) + margin);
 		EXPECT_EQ(slider.right, width - margin);
+		// The progress bar of long work lies over the label and the slider.
+		{
+			BAutolock lock(window);
+			const BRect progress = tester.Progress()->Frame();
+			EXPECT_EQ(progress.left, label.left);
+			EXPECT_EQ(progress.right, width - margin);
+		}
 		for (int slot : {1, 2}) {
 			BView* panel = tester.Panel(slot);
 			BAutolock lock(window);

@@ -137,9 +137,13 @@ public:
 			fHeld.emplace_back(DetachCurrentMessage());
 			break;
 		case 'Busy': {
+			// Busy is not idle: the watchdog hears of it all along.
 			std::unique_lock<std::mutex> guard(s_busyLock);
 			s_busy = true;
-			s_busyEnded.wait_for(guard, std::chrono::seconds(30), [] { return !s_busy; });
+			for (int i = 0; i < 60 && s_busy; i++) {
+				vttest::NoteContact();
+				s_busyEnded.wait_for(guard, std::chrono::milliseconds(500), [] { return !s_busy; });
+			}
 			vttest::NoteContact();
 			break;
 		}

@@ -529,9 +529,16 @@ TEST_F(RemoteMessenger, ABusyLooperTakesSoMuchFromPeersAndTellsTheRestItIsBusy)
 	EXPECT_GT(refused, 0);
 	EXPECT_LE(taken, 128);
 	Free();
-	BMessage reply;
-	ASSERT_EQ(vttest::SendAndWait(fTarget, 'Cnt?', &reply), B_OK);
-	EXPECT_EQ(reply.GetInt32("count", -1), taken);
+	// Once the queue has room again, every message taken has arrived.
+	int32 count = -1;
+	EXPECT_TRUE(vttest::Eventually([&] {
+		BMessage reply;
+		if (vttest::SendAndWait(fTarget, 'Cnt?', &reply) != B_OK)
+			return false;
+		count = reply.GetInt32("count", -1);
+		return count >= 0;
+	}));
+	EXPECT_EQ(count, taken);
 }
 
 TEST_F(RemoteMessenger, ConnectionsOfSendersThatLeftAreLetGoWithoutTheirReplies)
