@@ -332,9 +332,9 @@ status_t TypeKeysAndEnter(BFilePanel* panel, const char* text, bigtime_t pause)
 		});
 	}
 	// Enter takes the name, as the default button does, whether the list
-	// shows or not.
+	// shows or not; what is typed is the choice, as with TypeAndEnter().
 	return WithShownDialog(panel, [&](FilePanelPeer*, QFileDialog* dialog) {
-		static_cast<QDialog*>(dialog)->accept();
+		TypeAndEnter(dialog, QString::fromUtf8(text));
 		return B_OK;
 	});
 }

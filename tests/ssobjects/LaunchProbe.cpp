@@ -83,8 +83,18 @@ void Probe(std::string reportPath)
 		return;
 	}
 	driver::WaitIdle(main);
+	// The launcher installs its object from its own thread once the window
+	// shows, with the window locked: its end enables "Load Object n°2".
 	std::vector<driver::ShownMenuItem> file;
-	if (driver::GetShownItems(main, "File", &file) == B_OK && file.size() > 1)
+	for (int round = 0; round < 200; round++) {
+		file.clear();
+		if (driver::GetShownItems(main, "File", &file) == B_OK && file.size() > 1
+		    && file[1].enabled)
+			break;
+		snooze(50000);
+	}
+	driver::WaitIdle(main);
+	if (file.size() > 1)
 		report << "load2=" << file[1].label << "|" << file[1].enabled << "\n";
 	std::string panelLabel;
 	BMenuField* field = FindObjectField(main, &panelLabel);
