@@ -77,7 +77,7 @@ int main(int argc, char** argv)
 	BMessenger target;
 	for (int i = 0; i < 200 && !target.IsValid(); i++) {
 		usleep(50000);
-		target = BMessenger(nullptr, team_id(program));
+		target = BMessenger("application/x-vnd.AKelmon-Vantrel.Toolkit", team_id(program));
 	}
 	if (!target.IsValid()) {
 		std::fprintf(stderr, "PeerFlood: %s did not start\n", argv[1]);
