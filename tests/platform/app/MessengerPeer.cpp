@@ -12,7 +12,7 @@
 //   'Hold'  kept unanswered until the program ends;
 //   'Busy'  the application does nothing else, as a window that shows an
 //           alert, until the helper is sent 'Free' (or for 30 seconds at
-//           most).
+//           most); the helper answers 'Bsy?' with the bool "busy".
 // It quits on B_QUIT_REQUESTED, and on its own after a few seconds
 // without a message, so that a failed test never leaves it behind.
 #include <AppDefs.h>
@@ -74,6 +74,15 @@ public:
 			std::lock_guard<std::mutex> guard(s_busyLock);
 			s_busy = false;
 			s_busyEnded.notify_all();
+			return;
+		}
+		if (message->what == 'Bsy?') {
+			BMessage reply('RPLY');
+			{
+				std::lock_guard<std::mutex> guard(s_busyLock);
+				reply.AddBool("busy", s_busy);
+			}
+			message->SendReply(&reply);
 			return;
 		}
 		if (!AnswerEcho(message, "helper"))

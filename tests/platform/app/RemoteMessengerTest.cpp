@@ -220,6 +220,13 @@ protected:
 		ASSERT_EQ(vttest::SendAndWait(fTarget, 'Mesg', &reply), B_OK);
 		ASSERT_EQ(reply.FindMessenger("Messenger", &fHelper), B_OK);
 		ASSERT_EQ(fTarget.SendMessage('Busy'), B_OK);
+		// Busy once it has taken the message: a 'Free' before would be
+		// lost.
+		ASSERT_TRUE(vttest::Eventually([&] {
+			BMessage state;
+			return vttest::SendAndWait(fHelper, 'Bsy?', &state) == B_OK
+			       && state.GetBool("busy", false);
+		}));
 	}
 	void Free() { EXPECT_EQ(fHelper.SendMessage('Free'), B_OK); }
 
