@@ -13,6 +13,7 @@
 #   share/mime/packages                 the point-cloud file types
 #   share/vantrel-toolkit/Vantrel       the sample screen-saver module
 #   share/doc/vantrel-toolkit/          the README, copyright and changelog
+#   share/man/man1/                     the programs' manual pages
 # and cpack makes a Debian package of the same, its programs stripped.
 include(GNUInstallDirs)
 
@@ -63,6 +64,17 @@ add_custom_command(OUTPUT ${vtl_changelog}
 	COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/dist/changelog > ${vtl_changelog}
 	DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog VERBATIM)
 add_custom_target(vtlchangelog ALL DEPENDS ${vtl_changelog})
+# The manual pages of the two programs in bin/, compressed the same way.
+set(vtl_manuals)
+foreach(program vtltoolkit vtlssobjects)
+	set(manual ${CMAKE_BINARY_DIR}/${program}.1.gz)
+	add_custom_command(OUTPUT ${manual}
+		COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/dist/${program}.1 > ${manual}
+		DEPENDS ${PROJECT_SOURCE_DIR}/dist/${program}.1 VERBATIM)
+	list(APPEND vtl_manuals ${manual})
+endforeach()
+add_custom_target(vtlmanuals ALL DEPENDS ${vtl_manuals})
+install(FILES ${vtl_manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/dist/copyright
 	${vtl_changelog}
 	DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel-toolkit)
