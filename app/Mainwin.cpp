@@ -82,7 +82,7 @@ MainWin::MainWin(BRect frame, BMessenger* self)
       fPanelWidths{0, 0},
       fPoints{nullptr, nullptr}, fSpareShown(nullptr), fImages{-1, -1},
       fSavePanel(nullptr), fDocumentation(nullptr), fProgress(nullptr),
-      fBusyDelay(500000), fBusyIndicator(this)
+      fBusyDelay(500000), fBusyIndicator(this), fMorphingWidth(float(s_MWLabelSize))
 {
 	// 2. Only the remembered position outlives step 10.
 	if (g_Preferences != nullptr)
@@ -126,6 +126,14 @@ MainWin::MainWin(BRect frame, BMessenger* self)
 	    nullptr, "Use the menu to load objects",
 	    B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	fBackground->AddChild(fSliderLabel);
+	// "Morphing:" in the desktop's font may need more than its 50 units;
+	// the slider starts after whatever it needs.
+	float needed = 0;
+	{
+		BStringView measure(BRect(0, 0, 1, 1), nullptr, "Morphing:");
+		measure.GetPreferredSize(&needed, nullptr);
+	}
+	fMorphingWidth = std::max(float(s_MWLabelSize), std::ceil(needed));
 
 	const BRect label = fSliderLabel->Frame();
 	fSlider = new BSlider(BRect(label.left + margin + float(s_MWLabelSize),
@@ -554,14 +562,7 @@ void MainWin::_FitControls()
 	const BRect button = fUpdateButton->Frame();
 	const float left = button.right + margin;
 	const float right = width - margin;
-	// "Morphing:" in the desktop's font may need more than its 50 units;
-	// the slider starts after whatever it needs.
-	float needed = 0;
-	{
-		BStringView measure(BRect(0, 0, 1, 1), nullptr, "Morphing:");
-		measure.GetPreferredSize(&needed, nullptr);
-	}
-	const float labelWidth = std::max(float(s_MWLabelSize), std::ceil(needed));
+	const float labelWidth = fMorphingWidth;
 	const bool morphing = std::strcmp(fSliderLabel->Text(), "Morphing:") == 0;
 	fSliderLabel->MoveTo(left, button.top);
 	fSliderLabel->ResizeTo(morphing ? labelWidth : right - left, button.Height());
@@ -578,30 +579,4 @@ void MainWin::_FitControls()
 		if (panel != nullptr && (panel->ResizingMode() & horizontal) == B_FOLLOW_LEFT_RIGHT)
 			panel->ResizeTo(width, panel->Bounds().Height());
 	}
-}
-
-void MainWin::_LayOutPanels()
-{
-	// Slot 2 is filled only after slot 1 from the menus; a panel of slot 2
-	// without one of slot 1 (an install from elsewhere) takes slot 1's
-	// place under the controls, and the window fits it.
-	BView* first = fPanels[0];
-	BView* second = fPanels[1];
-	float width = float(s_MWWidth);
-	float height = fFirstPanelTop;
-	if (first != nullptr) {
-		first->MoveTo(0, fFirstPanelTop);
-		width = std::max(width, fPanelWidths[0]);
-		height = first->Frame().bottom;
-	}
-	if (second != nullptr) {
-		const float top
-		    = first != nullptr ? first->Frame().bottom + 1 : fFirstPanelTop;
-		second->MoveTo(0, top);
-		width = std::max(width, fPanelWidths[1]);
-		// Down to the second panel's last row: the first panel's bottom
-		// plus the second's height alone would leave that row outside.
-		height = second->Frame().bottom;
-	}
-	ResizeTo(width, height);
 }

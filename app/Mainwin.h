@@ -169,6 +169,9 @@ private:
 	// window itself).
 	bigtime_t fBusyDelay;
 	BusyIndicator* fBusyIndicator;
+	// The width the slider label takes once it reads "Morphing:": what
+	// the text needs in the desktop's font, at least s_MWLabelSize.
+	float fMorphingWidth;
 };
 
 template <class Call>

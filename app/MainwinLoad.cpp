@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,6 +44,18 @@ std::string RefusalText(const char* name, status_t status, bool opened)
 		return file + " cannot be read: " + reason + ".";
 	}
 	}
+}
+
+// Load() of a file's data, with its name for the objects that show it.
+void LoadNamed(VTObjectTranslator* object, const char* name, const char* type,
+    FileBytes* buffer, unsigned long size)
+{
+	if (VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(object))
+		cloud->LoadNamed(name, type, buffer);
+	else if (VTTextObject* text = dynamic_cast<VTTextObject*>(object))
+		text->LoadNamed(name, type, buffer->Data(), size);
+	else
+		object->Load(type, buffer->Data(), size);
 }
 
 } // namespace
@@ -164,12 +175,7 @@ void MainWin::_LoadData(
 	VTObjectTranslator* current
 	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
 	if (current != nullptr && current->CanHandleType(type)) {
-		if (VTCloudObject* cloud = dynamic_cast<VTCloudObject*>(current))
-			cloud->LoadNamed(name, type, &buffer);
-		else if (VTTextObject* text = dynamic_cast<VTTextObject*>(current))
-			text->LoadNamed(name, type, buffer.Data(), size);
-		else
-			current->Load(type, buffer.Data(), size);
+		LoadNamed(current, name, type, &buffer, size);
 		CalcObjects();
 		UpdateViewWindow();
 		return;
@@ -202,10 +208,7 @@ void MainWin::_LoadData(
 	}
 	// An object that cannot read the data says so itself, and is installed
 	// all the same.
-	if (VTTextObject* text = dynamic_cast<VTTextObject*>(object))
-		text->LoadNamed(name, type, buffer.Data(), size);
-	else
-		object->Load(type, buffer.Data(), size);
+	LoadNamed(object, name, type, &buffer, size);
 	buffer.Reset();
 	InstallObject(slot, object);
 	_KeepImage(slot, -1);
@@ -273,6 +276,32 @@ bool MainWin::InstallObject(short slot, VTObject* object)
 	CalcObjects();
 	UpdateViewWindow();
 	return fObjects[index] == object;
+}
+
+void MainWin::_LayOutPanels()
+{
+	// Slot 2 is filled only after slot 1 from the menus; a panel of slot 2
+	// without one of slot 1 (an install from elsewhere) takes slot 1's
+	// place under the controls, and the window fits it.
+	BView* first = fPanels[0];
+	BView* second = fPanels[1];
+	float width = float(s_MWWidth);
+	float height = fFirstPanelTop;
+	if (first != nullptr) {
+		first->MoveTo(0, fFirstPanelTop);
+		width = std::max(width, fPanelWidths[0]);
+		height = first->Frame().bottom;
+	}
+	if (second != nullptr) {
+		const float top
+		    = first != nullptr ? first->Frame().bottom + 1 : fFirstPanelTop;
+		second->MoveTo(0, top);
+		width = std::max(width, fPanelWidths[1]);
+		// Down to the second panel's last row: the first panel's bottom
+		// plus the second's height alone would leave that row outside.
+		height = second->Frame().bottom;
+	}
+	ResizeTo(width, height);
 }
 
 void MainWin::_RemoveObject(int index)

@@ -952,7 +952,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 				// Beyond a float's range the bits are an infinity's.
 				const float f = std::fabs(packed) <= double(FLT_MAX) || std::isnan(packed)
 				                    ? float(packed)
-				                    : std::copysign(HUGE_VALF, float(packed > 0 ? 1 : -1));
+				                    : packed > 0 ? HUGE_VALF : -HUGE_VALF;
 				std::memcpy(&bits, &f, 4);
 			} else if (packed >= -2147483648.0 && packed < 4294967296.0) {
 				bits = uint32(int64(packed));

@@ -8,17 +8,16 @@
 #include <Entry.h>
 #include <File.h>
 #include <NodeInfo.h>
+#include <ReplaceFile.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 BFilePanel* g_FilePanel = nullptr;
 
@@ -163,9 +162,7 @@ bool FolderTakesFiles(const char* path)
 	struct statvfs disk;
 	if (statvfs(path, &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
 		return false;
-	if (geteuid() == 0)
-		return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-	return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0;
+	return BPrivate::MayWrite(path, st, W_OK | X_OK);
 }
 
 VTObjectTranslator::VTObjectTranslator() {}

@@ -113,6 +113,15 @@ int main(int argc, char** argv)
 		thread.join();
 	const long rss = StatusField(program, "VmRSS");
 	const long hwm = StatusField(program, "VmHWM");
+	// A program that went, or a flood that never reached it, measures
+	// nothing.
+	if (rss < 0 || taken + busy == 0) {
+		std::fprintf(stderr, "PeerFlood: %s %s\n", argv[1],
+		    rss < 0 ? "ended during the flood" : "took no message and refused none");
+		kill(program, SIGKILL);
+		waitpid(program, nullptr, 0);
+		return 1;
+	}
 	std::printf("%d senders of %zu MB for %d s: %ld taken, %ld told busy, %ld other; "
 	            "resident %ld MB at the end, %ld MB at the peak (VmHWM %ld MB)\n",
 	    senders, megabytes, seconds, taken.load(), busy.load(), other.load(), rss / 1024,

@@ -125,8 +125,6 @@ private:
 	void _Dispatch();
 	void _DispatchOne(QueuedMessage& item);
 	BHandler* _ResolveHandler(int32 handlerToken);
-	// Queues a message; the registry mutex must be held (or the looper be
-	// otherwise known to be alive).
 	// Messages from other programs take room that the looper keeps for
 	// them: at most kMostPeerMessages and kMostPeerBytes of their
 	// flattened bytes wait at once, so that peers cannot fill the memory
@@ -139,6 +137,8 @@ private:
 	// _Enqueue() of a message whose room was reserved.
 	void _EnqueueFromPeer(
 	    std::unique_ptr<BMessage> message, int32 handlerToken, size_t bytes);
+	// Queues a message; the registry mutex must be held (or the looper be
+	// otherwise known to be alive).
 	void _Enqueue(std::unique_ptr<BMessage> message, int32 handlerToken,
 	    bool atFront = false);
 	// Sets the looper up to loop on the calling thread (BApplication).

@@ -151,6 +151,7 @@ void Listener::Run()
 		// 2. Readers first: new connections are appended behind them.
 		std::vector<Reader> kept;
 		kept.reserve(fReaders.size());
+		size_t freed = 0;
 		bigtime_t now = system_time();
 		for (size_t i = 0; i < fReaders.size(); i++) {
 			Reader& reader = fReaders[i];
@@ -159,16 +160,18 @@ void Listener::Run()
 				outcome = _Read(reader);
 			if (outcome == Outcome::kMore && now > reader.Deadline())
 				outcome = Outcome::kBad;
-			if (outcome == Outcome::kMore)
+			if (outcome == Outcome::kMore) {
 				kept.push_back(std::move(reader));
-			else if (outcome == Outcome::kBad)
+				continue;
+			}
+			freed += reader.buffer.capacity();
+			if (outcome == Outcome::kBad)
 				reader.connection->Shutdown();
 		}
-		const bool hadLarge = _Buffered() > kReadBudget / 4;
 		fReaders = std::move(kept);
 		// Large frames are freed by now; their memory goes back to the
 		// system rather than stay with the process.
-		if (hadLarge && _Buffered() <= kReadBudget / 4)
+		if (freed > kReadBudget / 4)
 			malloc_trim(0);
 		// 3. Replies that can go nowhere.
 		if (ready > 0)

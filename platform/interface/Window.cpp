@@ -34,10 +34,6 @@ BPrivate::WindowStartHandler& StartHandler()
 	return handler;
 }
 
-} // namespace
-
-namespace {
-
 // A width or height below zero has no window to show: keep it at zero.
 float ValidExtent(float value)
 {

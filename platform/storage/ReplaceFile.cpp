@@ -192,16 +192,6 @@ Attempt PutInPlace(NewFile* file, const std::string& folder,
 	return Attempt::kDone;
 }
 
-// Whether the file's permissions let this process write it. Renaming a new
-// file over it would replace it all the same, so a file made read-only
-// stays as it is; the superuser, whom no bit stops, is held to them too.
-bool MayWrite(const std::string& target, const struct stat& existing)
-{
-	if (geteuid() == 0)
-		return (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-	return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 status_t WriteInPlace(const std::string& target, bool regular,
     const std::function<status_t(int fd)>& write, unsigned int mode)
 {
@@ -221,6 +211,13 @@ status_t WriteInPlace(const std::string& target, bool regular,
 }
 
 } // namespace
+
+bool MayWrite(const char* path, const struct stat& existing, int access)
+{
+	if (geteuid() == 0)
+		return (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+	return faccessat(AT_FDCWD, path, access, AT_EACCESS) == 0;
+}
 
 std::string ReplacementName(const std::string& leaf, uint32 serial)
 {
@@ -283,7 +280,7 @@ status_t ReplaceFile(const char* path,
 	const bool exists = stat(target.c_str(), &existing) == 0;
 	if (exists && S_ISDIR(existing.st_mode))
 		return B_IS_A_DIRECTORY;
-	if (exists && !MayWrite(target, existing))
+	if (exists && !MayWrite(target.c_str(), existing))
 		return B_PERMISSION_DENIED;
 	if (exists && !S_ISREG(existing.st_mode))
 		return WriteInPlace(target, false, write, mode);

@@ -27,6 +27,8 @@
 #include <SupportDefs.h>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 namespace BPrivate {
@@ -40,6 +42,13 @@ namespace BPrivate {
 // goes in place).
 status_t ReplaceFile(const char* path,
     const std::function<status_t(int fd)>& write, unsigned int mode = 0666);
+
+// Whether the permissions of the entry at `path` (its `existing` stat)
+// let this process `access` it (W_OK, or W_OK | X_OK for a folder to make
+// files in). A save renaming a new file over a read-only one would replace
+// it all the same, so the superuser, whom no bit stops, is held to the
+// write bits too.
+bool MayWrite(const char* path, const struct stat& existing, int access = W_OK);
 
 // Writes `size` bytes to `fd`, however many calls it takes.
 status_t WriteFully(int fd, const void* bytes, size_t size);
