@@ -55,12 +55,15 @@ const fs::path& Root()
 		setenv("XDG_RUNTIME_DIR", (path / "run").c_str(), 1);
 		setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
 		setenv("VTL_OPENER", (path / "opener").c_str(), 1);
-		std::atexit([] {
-			std::error_code ignored;
-			fs::remove_all(Root(), ignored);
-		});
 		return path;
 	}();
+	// Registered once `root` is built, so that the removal runs before the
+	// path is destroyed at exit, not after.
+	static const bool s_removedAtExit = std::atexit([] {
+		std::error_code ignored;
+		fs::remove_all(Root(), ignored);
+	}) == 0;
+	(void)s_removedAtExit;
 	return root;
 }
 
@@ -313,8 +316,10 @@ TEST_F(QuorbelCommanderTest, InstallAddOnMoveFailureIsSilent)
 	EXPECT_TRUE(fs::exists(fAppFolder / kAddOn));
 	EXPECT_FALSE(fs::exists(fs::path(pattern) / kAddOn));
 	fs::remove_all(pattern);
-	// Still not installed.
+	// Still not installed: help opens the HTML index (waited for, so that
+	// the opener's late line never lands in the next test's record).
 	EXPECT_EQ(commander.Show(nullptr, nullptr), 2);
+	EXPECT_TRUE(Eventually([&] { return Opened().size() == 1; }));
 }
 
 TEST_F(QuorbelCommanderTest, ShowAllLaunchesTheHiddenBrowser)

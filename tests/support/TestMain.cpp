@@ -21,12 +21,26 @@ namespace fs = std::filesystem;
 // another program by its signature, nor reads or leaves anything in the
 // user's folders. Programs a test starts inherit the same folders. Tests
 // that need other folders set them themselves.
-fs::path MakePrivateFolders()
+//
+// A test program started by a test (a death test's child) keeps the
+// folders of the program that started it; they go when that one exits,
+// however it ends its run.
+char s_root[sizeof("/tmp/vtl-test-XXXXXX")] = "/tmp/vtl-test-XXXXXX";
+const char s_rootVariable[] = "VTL_TEST_FOLDERS";
+
+void RemovePrivateFolders()
 {
-	char pattern[] = "/tmp/vtl-test-XXXXXX";
-	if (mkdtemp(pattern) == nullptr)
-		return {};
-	const fs::path root(pattern);
+	std::error_code ignored;
+	fs::remove_all(s_root, ignored);
+}
+
+void MakePrivateFolders()
+{
+	if (std::getenv(s_rootVariable) != nullptr || mkdtemp(s_root) == nullptr)
+		return;
+	std::atexit(RemovePrivateFolders);
+	setenv(s_rootVariable, s_root, 1);
+	const fs::path root(s_root);
 	std::error_code ignored;
 	for (const char* folder : {"run", "data", "config", "cache"})
 		fs::create_directory(root / folder, ignored);
@@ -35,7 +49,6 @@ fs::path MakePrivateFolders()
 	setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
 	setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 	setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-	return root;
 }
 
 } // namespace
@@ -43,12 +56,8 @@ fs::path MakePrivateFolders()
 int main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
-	const fs::path root = MakePrivateFolders();
+	MakePrivateFolders();
 	int result = RUN_ALL_TESTS();
 	BPrivate::DisplayServer::Shutdown();
-	if (!root.empty()) {
-		std::error_code ignored;
-		fs::remove_all(root, ignored);
-	}
 	return result;
 }
