@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -218,6 +219,63 @@ status_t PeerProgress(BStatusBar* bar, std::string* leading,
 			*trailing = shown.trailing;
 			*fraction = shown.fraction;
 		}
+	});
+}
+
+namespace {
+
+// Watches the paints of a status bar's bar, on the display thread; read
+// on the display thread too.
+class PaintRecorder : public QObject {
+public:
+	explicit PaintRecorder(QProgressBar* bar) : QObject(bar), fBar(bar) {}
+
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (watched == fBar && event->type() == QEvent::Paint) {
+			fPaints.push_back(ProgressPaint{fBar->isTextVisible()
+			                                    ? fBar->text().toStdString()
+			                                    : std::string(),
+			    float(fBar->value() - fBar->minimum())
+			        / float(std::max(1, fBar->maximum() - fBar->minimum()))});
+		}
+		return false;
+	}
+
+	std::vector<ProgressPaint> fPaints;
+
+private:
+	QProgressBar* fBar;
+};
+
+} // namespace
+
+status_t RecordProgressPaints(BStatusBar* bar)
+{
+	return WithPeer(bar, true, [](ViewPeer* peer) {
+		QWidget* box = peer->Widget();
+		QProgressBar* progress
+		    = box != nullptr ? box->findChild<QProgressBar*>() : nullptr;
+		if (progress == nullptr
+		    || progress->findChild<PaintRecorder*>() != nullptr)
+			return;
+		progress->installEventFilter(new PaintRecorder(progress));
+	});
+}
+
+status_t PaintedProgress(BStatusBar* bar, std::vector<ProgressPaint>* paints)
+{
+	if (paints == nullptr)
+		return B_BAD_VALUE;
+	return WithPeer(bar, true, [paints](ViewPeer* peer) {
+		QWidget* box = peer->Widget();
+		QProgressBar* progress
+		    = box != nullptr ? box->findChild<QProgressBar*>() : nullptr;
+		PaintRecorder* recorder = progress != nullptr
+		                              ? progress->findChild<PaintRecorder*>()
+		                              : nullptr;
+		*paints = recorder != nullptr ? recorder->fPaints
+		                              : std::vector<ProgressPaint>();
 	});
 }
 

@@ -76,6 +76,15 @@ status_t PeerText(BTextControl* control, std::string* text);
 // its bar is, in 0 ... 1.
 status_t PeerProgress(BStatusBar* bar, std::string* leading,
     std::string* trailing, float* fraction);
+// From now on, every time the bar of a status bar is painted: the text
+// drawn on it (empty while its texts are shown above it) and how full it
+// is. PaintedProgress() gives what was recorded since.
+struct ProgressPaint {
+	std::string text;
+	float fraction;
+};
+status_t RecordProgressPaints(BStatusBar* bar);
+status_t PaintedProgress(BStatusBar* bar, std::vector<ProgressPaint>* paints);
 
 } // namespace TestDriver
 } // namespace BPrivate

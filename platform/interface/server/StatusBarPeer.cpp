@@ -59,9 +59,11 @@ void StatusBarPeer::Set(const StatusBarPeerState& bar)
 		return;
 	fLeading->setText(QString::fromStdString(bar.leading));
 	fTrailing->setText(QString::fromStdString(bar.trailing));
-	fProgress->setValue(int(std::lround(
-	    std::clamp(bar.fraction, 0.0f, 1.0f) * float(s_steps))));
+	// The texts first: a new value may repaint the bar at once, and it
+	// would show the old text on the new fill until the next paint.
 	_Arrange();
+	fProgress->setValue(int(
+	    std::lround(std::clamp(bar.fraction, 0.0f, 1.0f) * float(s_steps))));
 }
 
 void StatusBarPeer::Resized(int oldWidth, int oldHeight)

@@ -1043,3 +1043,29 @@ TEST_F(ControlsTest, StatusBarShowsItsTextsAndFillWithinItsRange)
 	EXPECT_GT(width, 20);
 	EXPECT_GT(height, 20);
 }
+
+TEST_F(ControlsTest, AStatusBarNeverPaintsItsFillWithAnOlderText)
+{
+	// Too low for a line above it, the bar draws its texts itself; a
+	// progress shown at once after a reset paints the new fill with the
+	// new text, even for a moment.
+	BStatusBar* bar = new BStatusBar(BRect(10, 10, 210, 30), "bar");
+	bar->SetMaxValue(1.0f);
+	Show({bar});
+	ASSERT_EQ(TD::RecordProgressPaints(bar), B_OK);
+	for (int round = 0; round < 20; round++) {
+		Locked([&] {
+			bar->Reset("Loading");
+			bar->SetTo(float(round + 1) / 40.0f, nullptr, "busy");
+		});
+		Settle();
+	}
+	std::vector<TD::ProgressPaint> paints;
+	ASSERT_EQ(TD::PaintedProgress(bar, &paints), B_OK);
+	ASSERT_FALSE(paints.empty());
+	for (const TD::ProgressPaint& paint : paints) {
+		if (paint.fraction > 0) {
+			EXPECT_EQ(paint.text, "Loading  busy") << "at " << paint.fraction;
+		}
+	}
+}
