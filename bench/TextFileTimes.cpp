@@ -10,6 +10,7 @@
 // a load also the milliseconds of its stages.
 #include <VTObjectTrans.h>
 #include <VTTextObject.h>
+#include <WholeFile.h>
 
 #include <File.h>
 #include <VTPoints.h>

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-using VTPrivate::ColorByte;
 using VTPrivate::LowByteOf;
 using VTPrivate::s_computedAlpha;
+using VTPrivate::WrappedUnitByte;
 
 namespace {
 
@@ -58,9 +58,9 @@ void FillFromVectors(float* coords, rgb_color* colors, const VTVector& x,
 		coords[3 * i] = x[i];
 		coords[3 * i + 1] = y[i];
 		coords[3 * i + 2] = z[i];
-		colors[i].red = ColorByte(red[i]);
-		colors[i].green = ColorByte(green[i]);
-		colors[i].blue = ColorByte(blue[i]);
+		colors[i].red = WrappedUnitByte(red[i]);
+		colors[i].green = WrappedUnitByte(green[i]);
+		colors[i].blue = WrappedUnitByte(blue[i]);
 		colors[i].alpha = s_computedAlpha;
 	}
 }
@@ -227,9 +227,9 @@ bool VTPoints::SetColor(const rgb_color& color)
 
 bool VTPoints::SetColor(float red, float green, float blue)
 {
-	const uint8 r = ColorByte(red);
-	const uint8 g = ColorByte(green);
-	const uint8 b = ColorByte(blue);
+	const uint8 r = WrappedUnitByte(red);
+	const uint8 g = WrappedUnitByte(green);
+	const uint8 b = WrappedUnitByte(blue);
 	for (uint32 i = 0; i < fCount; i++) {
 		fColors[i].red = r;
 		fColors[i].green = g;
@@ -245,9 +245,9 @@ bool VTPoints::SetColor(
 	    || blue.CountValues() != fCount)
 		return false;
 	for (uint32 i = 0; i < fCount; i++) {
-		fColors[i].red = ColorByte(red[i]);
-		fColors[i].green = ColorByte(green[i]);
-		fColors[i].blue = ColorByte(blue[i]);
+		fColors[i].red = WrappedUnitByte(red[i]);
+		fColors[i].green = WrappedUnitByte(green[i]);
+		fColors[i].blue = WrappedUnitByte(blue[i]);
 	}
 	return true;
 }

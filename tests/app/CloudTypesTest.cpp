@@ -1,7 +1,7 @@
 // The point-cloud file types that the toolkit installs, as a chosen file
 // is then typed: by name, and by content whatever the name, even where
 // another package gives the name to something else.
-#include "VTObjectTrans.h"
+#include <WholeFile.h>
 
 #include <Entry.h>
 #include <File.h>

@@ -4,14 +4,15 @@
 #include "MainWinFixture.h"
 
 #include <Button.h>
+#include <ChosenFile.h>
 #include <FilePanel.h>
+#include <FindDirectory.h>
+#include <Path.h>
 #include <RadioButton.h>
 #include <StatusBar.h>
 #include <TestDriverControls.h>
 #include <TestDriverPanels.h>
 #include <TextControl.h>
-#include <FindDirectory.h>
-#include <Path.h>
 
 #include <sys/stat.h>
 

@@ -4,6 +4,7 @@
 #include "VTCloudView.h"
 
 #include <Application.h>
+#include <ChosenFile.h>
 #include <Cursor.h>
 #include <Node.h>
 #include <NodeInfo.h>

@@ -18,8 +18,9 @@
 #include "VTIO_ConfigView.h"
 
 #include <AppDefs.h>
-#include <Button.h>
 #include <Autolock.h>
+#include <Button.h>
+#include <ChosenFile.h>
 #include <FilePanel.h>
 #include <Messenger.h>
 #include <RadioButton.h>

@@ -4,6 +4,7 @@
 
 #include <Box.h>
 #include <CheckBox.h>
+#include <ChosenFile.h>
 #include <MenuField.h>
 #include <Node.h>
 #include <NodeInfo.h>

@@ -5,14 +5,15 @@
 #include "../platform/TestThreads.h"
 
 #include <Alert.h>
-#include <AppLauncher.h>
-#include <Entry.h>
-#include <FilePanel.h>
-#include <Path.h>
 #include <AppDefs.h>
+#include <AppLauncher.h>
+#include <ChosenFile.h>
+#include <Entry.h>
 #include <File.h>
+#include <FilePanel.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Path.h>
 #include <TestDriver.h>
 #include <Window.h>
 

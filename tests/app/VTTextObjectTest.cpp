@@ -1,6 +1,7 @@
 #include <VTObjectTrans.h>
 #include <VTTO_ConfigView.h>
 #include <VTTextObject.h>
+#include <WholeFile.h>
 
 #include <Alert.h>
 #include <Button.h>
