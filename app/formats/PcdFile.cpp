@@ -1,0 +1,256 @@
+#include "CloudReading.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace CloudReading {
+
+namespace {
+
+struct PcdField {
+	std::string name;
+	ValueType type;
+	uint64 count = 1;
+	size_t offset = 0;
+};
+
+rgb_color PackedColor(uint32 packed)
+{
+	return rgb_color{
+	    uint8(packed >> 16), uint8(packed >> 8), uint8(packed), 255};
+}
+
+} // namespace
+
+bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error)
+{
+	const std::string bad = "Its PCD header is not valid.";
+	Text text(data, size);
+	std::string_view line;
+	std::vector<PcdField> fields;
+	std::vector<std::string_view> sizes;
+	std::vector<std::string_view> types;
+	std::vector<std::string_view> counts;
+	uint64 points = 0;
+	uint64 width = 0;
+	uint64 height = 1;
+	bool pointsSeen = false;
+	std::string dataKind;
+	while (dataKind.empty() && text.Line(&line)) {
+		const std::vector<std::string_view> words = Words(line);
+		if (words.empty() || words[0][0] == '#')
+			continue;
+		const std::vector<std::string_view> rest(
+		    words.begin() + 1, words.end());
+		if (words[0] == "FIELDS") {
+			for (std::string_view name : rest)
+				fields.push_back(PcdField{std::string(name), {}, 1, 0});
+		} else if (words[0] == "SIZE") {
+			sizes = rest;
+		} else if (words[0] == "TYPE") {
+			types = rest;
+		} else if (words[0] == "COUNT") {
+			counts = rest;
+		} else if (words[0] == "WIDTH" && rest.size() == 1) {
+			if (!Count(rest[0], &width)) {
+				*error = bad;
+				return false;
+			}
+		} else if (words[0] == "HEIGHT" && rest.size() == 1) {
+			if (!Count(rest[0], &height)) {
+				*error = bad;
+				return false;
+			}
+		} else if (words[0] == "POINTS" && rest.size() == 1) {
+			pointsSeen = Count(rest[0], &points);
+		} else if (words[0] == "DATA" && rest.size() == 1) {
+			dataKind = std::string(rest[0]);
+		} else if (words[0] != "VERSION" && words[0] != "VIEWPOINT") {
+			*error = bad;
+			return false;
+		}
+	}
+	if (!pointsSeen && __builtin_mul_overflow(width, height, &points)) {
+		*error = "It announces more points than the toolkit can hold.";
+		return false;
+	}
+	if (fields.empty() || sizes.size() != fields.size()
+	    || types.size() != fields.size()
+	    || (!counts.empty() && counts.size() != fields.size())) {
+		*error = bad;
+		return false;
+	}
+	int x = -1, y = -1, z = -1, rgb = -1;
+	size_t stride = 0;
+	for (size_t f = 0; f < fields.size(); f++) {
+		PcdField& field = fields[f];
+		uint64 bytes = 0;
+		if (!Count(sizes[f], &bytes) || types[f].size() != 1
+		    || (!counts.empty() && !Count(counts[f], &field.count))) {
+			*error = bad;
+			return false;
+		}
+		const char kind = types[f][0];
+		field.type.size = size_t(bytes);
+		field.type.kind = kind == 'F'   ? kReal
+		                  : kind == 'I' ? kSigned
+		                                : kUnsigned;
+		const bool sizeOk = kind == 'F' ? (bytes == 4 || bytes == 8)
+		                                : (bytes == 1 || bytes == 2
+		                                    || bytes == 4 || bytes == 8);
+		if ((kind != 'F' && kind != 'I' && kind != 'U') || !sizeOk
+		    || field.count == 0 || field.count > 1024) {
+			*error = bad;
+			return false;
+		}
+		field.offset = stride;
+		stride += size_t(bytes * field.count);
+		if (field.name == "x")
+			x = int(f);
+		if (field.name == "y")
+			y = int(f);
+		if (field.name == "z")
+			z = int(f);
+		if ((field.name == "rgb" || field.name == "rgba") && bytes == 4)
+			rgb = int(f);
+	}
+	if (x < 0 || y < 0 || z < 0) {
+		*error = "It has no x, y and z fields.";
+		return false;
+	}
+	info->colored = rgb >= 0;
+	info->fields
+	    = "x y z" + (rgb >= 0 ? " " + fields[size_t(rgb)].name : std::string());
+	const std::string truncated
+	    = "It ends before its " + std::to_string(points) + " points.";
+
+	if (dataKind == "binary") {
+		const uint8* at = reinterpret_cast<const uint8*>(text.Position());
+		const size_t left
+		    = size_t(reinterpret_cast<const uint8*>(data) + size - at);
+		if (double(points) * double(stride) > double(left)) {
+			*error = truncated;
+			return false;
+		}
+		if (!builder->Reserve(points, error))
+			return false;
+		const auto single = [&](int f) {
+			return fields[size_t(f)].type.kind == kReal
+			       && fields[size_t(f)].type.size == 4;
+		};
+		// Consecutive floats in this machine's order are read as they lie.
+		if (std::endian::native == std::endian::little && single(x) && single(y)
+		    && single(z)
+		    && fields[size_t(y)].offset == fields[size_t(x)].offset + 4
+		    && fields[size_t(z)].offset == fields[size_t(x)].offset + 8) {
+			const size_t xyz = fields[size_t(x)].offset;
+			const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
+			ForRanges(points, [&](uint64 from, uint64 to) {
+				const uint8* item = at + size_t(from) * stride;
+				for (uint64 i = from; i < to; i++, item += stride) {
+					std::memcpy(builder->CoordsAt(i), item + xyz, 12);
+					uint32 packed = 0;
+					if (rgb >= 0)
+						std::memcpy(&packed, item + color, 4);
+					*builder->ColorAt(i)
+					    = rgb >= 0 ? PackedColor(packed) : s_cloudGrey;
+				}
+			});
+			builder->Keep(0, points);
+			return true;
+		}
+		for (uint64 i = 0; i < points; i++, at += stride) {
+			ReportEvery(i, points);
+			rgb_color color = s_cloudGrey;
+			if (rgb >= 0) {
+				uint32 packed;
+				std::memcpy(&packed, at + fields[size_t(rgb)].offset, 4);
+				color = PackedColor(packed);
+			}
+			builder->Add(float(ReadValue(at + fields[size_t(x)].offset,
+			                 fields[size_t(x)].type, false)),
+			    float(ReadValue(at + fields[size_t(y)].offset,
+			        fields[size_t(y)].type, false)),
+			    float(ReadValue(at + fields[size_t(z)].offset,
+			        fields[size_t(z)].type, false)),
+			    color);
+		}
+		return true;
+	}
+	if (dataKind != "ascii") {
+		*error = dataKind == "binary_compressed"
+		             ? "Compressed PCD files are not read."
+		             : bad;
+		return false;
+	}
+	if (points > size / 2) {
+		*error = truncated;
+		return false;
+	}
+	if (!builder->Reserve(points, error))
+		return false;
+	// The position of each field's first word on a line.
+	std::vector<size_t> word(fields.size());
+	size_t words = 0;
+	for (size_t f = 0; f < fields.size(); f++) {
+		word[f] = words;
+		words += size_t(fields[f].count);
+	}
+	uint64 read = 0;
+	std::vector<std::string_view> values;
+	while (read < points && text.Line(&line)) {
+		ReportEvery(read, points);
+		SplitWords(line, &values);
+		if (values.empty())
+			continue;
+		double v[3];
+		if (values.size() < words || !Number(values[word[size_t(x)]], &v[0])
+		    || !Number(values[word[size_t(y)]], &v[1])
+		    || !Number(values[word[size_t(z)]], &v[2])) {
+			*error = "Point " + std::to_string(read + 1) + " is not valid.";
+			return false;
+		}
+		rgb_color color = s_cloudGrey;
+		if (rgb >= 0) {
+			double packed = 0;
+			if (!Number(values[word[size_t(rgb)]], &packed)) {
+				*error = "Point " + std::to_string(read + 1) + " is not valid.";
+				return false;
+			}
+			// A float field holds the colour's bits; an integer its value,
+			// which must be one of 32 bits, signed or not.
+			uint32 bits;
+			if (fields[size_t(rgb)].type.kind == kReal) {
+				// Beyond a float's range the bits are an infinity's.
+				const float f
+				    = std::fabs(packed) <= double(FLT_MAX) || std::isnan(packed)
+				          ? float(packed)
+				      : packed > 0 ? HUGE_VALF
+				                   : -HUGE_VALF;
+				std::memcpy(&bits, &f, 4);
+			} else if (packed >= -2147483648.0 && packed < 4294967296.0) {
+				bits = uint32(int64(packed));
+			} else {
+				*error = "Point " + std::to_string(read + 1) + " is not valid.";
+				return false;
+			}
+			color = PackedColor(bits);
+		}
+		builder->Add(float(v[0]), float(v[1]), float(v[2]), color);
+		read++;
+	}
+	if (read < points) {
+		*error = truncated;
+		return false;
+	}
+	return true;
+}
+
+} // namespace CloudReading
