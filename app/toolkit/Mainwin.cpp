@@ -81,18 +81,17 @@ MainWin::MainWin(BRect frame, BMessenger* self)
       fViewWindow(nullptr), fBackground(nullptr), fLoad2Item(nullptr),
       fSaveItem(nullptr), fUpdateItem(nullptr), fUpdateButton(nullptr),
       fSliderLabel(nullptr), fSlider(nullptr),
-      fFirstPanelTop(0), fObjects{nullptr, nullptr}, fPanels{nullptr, nullptr},
-      fPanelWidths{0, 0}, fPoints{nullptr, nullptr},
-      fSpareShown(nullptr), fImages{-1, -1}, fSavePanel(nullptr),
-      fDocumentation(nullptr), fProgress(nullptr), fBusyDelay(500000),
-      fBusyIndicator(this), fMorphingWidth(float(s_MWLabelSize))
+      fFirstPanelTop(0), fPanels{nullptr, nullptr},
+      fPanelWidths{0, 0}, fImages{-1, -1}, fProgress(nullptr),
+      fBusyDelay(500000), fBusyIndicator(this),
+      fMorphingWidth(float(s_MWLabelSize))
 {
 	// 2. Only the remembered position outlives step 10.
 	if (g_Preferences != nullptr)
 		g_Preferences->SizeWindow(s_frameName, this);
 
 	// 3. and 4.
-	fDocumentation = new QuorbelCommander(
+	fDocumentation = std::make_unique<QuorbelCommander>(
 	    "VTL Toolkit Documentation", "QBVTLT", "Doc/index.html");
 	int install = g_Preferences != nullptr
 	                  ? g_Preferences->FindInt(1, s_installName, 0)
@@ -200,8 +199,8 @@ MainWin::~MainWin()
 	}
 	delete g_FilePanel;
 	g_FilePanel = nullptr;
-	delete fSavePanel;
-	delete fSpareShown;
+	fSavePanel.reset();
+	fSpareShown.reset();
 	// A panel refers to its object, so it goes first, then the object and
 	// its set. The add-ons' images stay loaded until the process ends: an
 	// add-on's code must outlive everything it made, its statics included.
@@ -210,10 +209,10 @@ MainWin::~MainWin()
 			fPanels[i]->RemoveSelf();
 			delete fPanels[i];
 		}
-		delete fObjects[i];
-		delete fPoints[i];
+		fObjects[i].reset();
+		fPoints[i].reset();
 	}
-	delete fDocumentation;
+	fDocumentation.reset();
 }
 
 BMenuBar* MainWin::_BuildMenus(bool helpTopics)
@@ -386,9 +385,9 @@ void MainWin::_ShowSavePanel()
 		BMessage message(kMsgSaveChosen);
 		entry_ref folder;
 		const bool hasFolder = _WritableStart(&folder);
-		fSavePanel
-		    = new BFilePanel(B_SAVE_PANEL, &self, hasFolder ? &folder : nullptr,
-		        0, false, &message, nullptr, false, true);
+		fSavePanel = std::make_unique<BFilePanel>(B_SAVE_PANEL, &self,
+		    hasFolder ? &folder : nullptr, 0, false, &message, nullptr, false,
+		    true);
 	}
 	fSavePanel->Show();
 }
@@ -517,8 +516,7 @@ void MainWin::CalcObjects()
 			_RemoveObject(i);
 			continue;
 		}
-		delete fPoints[i];
-		fPoints[i] = points;
+		fPoints[i].reset(points);
 	}
 }
 
@@ -528,8 +526,7 @@ void MainWin::UpdateViewWindow()
 		return;
 	if (VTPoints* shown = _SetToShow()) {
 		VTPoints* previous = fViewWindow->ExchangePoints(shown);
-		delete fSpareShown;
-		fSpareShown = previous;
+		fSpareShown.reset(previous);
 	}
 }
 
@@ -540,8 +537,8 @@ VTPoints* MainWin::_SetToShow()
 	// no fresh memory.
 	if (fObjects[0] != nullptr && fObjects[1] != nullptr
 	    && fPoints[0] != nullptr && fPoints[1] != nullptr) {
-		VTPoints* shown = fSpareShown != nullptr ? fSpareShown : new VTPoints;
-		fSpareShown = nullptr;
+		VTPoints* shown
+		    = fSpareShown != nullptr ? fSpareShown.release() : new VTPoints;
 		return &shown->SetToMorph(
 		    *fPoints[0], *fPoints[1], fSlider->Position());
 	}

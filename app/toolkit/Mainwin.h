@@ -26,6 +26,7 @@
 #include <image.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 class BButton;
@@ -147,18 +148,20 @@ private:
 	BStringView* fSliderLabel;
 	BSlider* fSlider;
 	float fFirstPanelTop;
-	VTObject* fObjects[2];
+	// The slots' objects, their panels (in the window's tree, where each
+	// refers to its object, so it goes first) and their sets.
+	std::unique_ptr<VTObject> fObjects[2];
 	BView* fPanels[2];
 	// The widths the panels came with, before any resize stretched them:
 	// the window is as wide as the widest of them.
 	float fPanelWidths[2];
-	VTPoints* fPoints[2];
+	std::unique_ptr<VTPoints> fPoints[2];
 	// The set the 3D window showed before the one it shows now, whose
 	// memory the next morph takes; null when there is none.
-	VTPoints* fSpareShown;
+	std::unique_ptr<VTPoints> fSpareShown;
 	image_id fImages[2];
-	BFilePanel* fSavePanel;
-	QuorbelCommander* fDocumentation;
+	std::unique_ptr<BFilePanel> fSavePanel;
+	std::unique_ptr<QuorbelCommander> fDocumentation;
 	BMessenger fExportWindow;
 	BStatusBar* fProgress;
 	// What the progress bar says of the work; set before it starts.

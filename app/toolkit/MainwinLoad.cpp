@@ -176,7 +176,7 @@ void MainWin::_LoadData(
 	// its panel and its add-on image.
 	const int index = slot - 1;
 	VTObjectTranslator* current
-	    = dynamic_cast<VTObjectTranslator*>(fObjects[index]);
+	    = dynamic_cast<VTObjectTranslator*>(fObjects[index].get());
 	if (current != nullptr && current->CanHandleType(type)) {
 		LoadNamed(current, name, type, &buffer, size);
 		CalcObjects();
@@ -248,11 +248,11 @@ bool MainWin::InstallObject(short slot, VTObject* object)
 		fBackground->RemoveChild(fPanels[index]);
 		delete fPanels[index];
 		fPanels[index] = nullptr;
-		delete fObjects[index];
+		fObjects[index].reset();
 	}
 
 	// 3.
-	fObjects[index] = object;
+	fObjects[index].reset(object);
 	if (panel == nullptr) {
 		panel = new BStringView(BRect(0, 0, 350, 16), nullptr,
 		    "This object hasn't any configurable parameters",
@@ -278,7 +278,7 @@ bool MainWin::InstallObject(short slot, VTObject* object)
 	// 9.
 	CalcObjects();
 	UpdateViewWindow();
-	return fObjects[index] == object;
+	return fObjects[index].get() == object;
 }
 
 void MainWin::_LayOutPanels()
@@ -314,10 +314,8 @@ void MainWin::_RemoveObject(int index)
 		delete fPanels[index];
 		fPanels[index] = nullptr;
 	}
-	delete fObjects[index];
-	fObjects[index] = nullptr;
-	delete fPoints[index];
-	fPoints[index] = nullptr;
+	fObjects[index].reset();
+	fPoints[index].reset();
 	_LayOutPanels();
 	_FitControls();
 }

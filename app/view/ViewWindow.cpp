@@ -200,16 +200,15 @@ ViewWindow::ViewWindow(BRect frame)
     : BDirectWindow(frame, s_title, B_DOCUMENT_WINDOW,
         B_NOT_CLOSABLE | B_WILL_ACCEPT_FIRST_CLICK | B_ASYNCHRONOUS_CONTROLS,
         B_CURRENT_WORKSPACE),
-      fQuit(false), fConnected(false), fDrawingThread(-1),
-      fBufferLock("buffer lock"), fCurrent(nullptr), fPointsLock("points lock"),
-      fReconfigure(false), fAngleX(0.0f), fSpeedX(s_startSpeedX), fAngleY(0.0f),
-      fSpeedY(s_startSpeedY), fLastTime(0), fScreen(B_MAIN_SCREEN_ID),
-      fBitmap(nullptr), fBase(), fZoom(1.0f), fTurningRadius(0.0f),
-      fView(nullptr), fStatus(nullptr), fSavePanel(nullptr), fCurrentSerial(0),
-      fTransformedSerial(0), fSpare(nullptr), fSpareSerial(0),
-      fSparePositions(nullptr), fSparePositionsCount(0), fDrawnPositionsSize(0),
-      fNextPositionsSize(0), fPool(nullptr), fChangeSemaphore(-1),
-      fFramesShown(0), fFixedTime(-1)
+      fQuit(false), fConnected(false), fDrawingThread(-1), fChangeSemaphore(-1),
+      fFramesShown(0), fFixedTime(-1), fBufferLock("buffer lock"),
+      fReconfigure(false), fScreen(B_MAIN_SCREEN_ID),
+      fPointsLock("points lock"), fCurrentSerial(0), fAngleX(0.0f),
+      fSpeedX(s_startSpeedX), fAngleY(0.0f), fSpeedY(s_startSpeedY),
+      fLastTime(0), fBase(), fZoom(1.0f), fTransformedSerial(0),
+      fSpareSerial(0), fSparePositionsCount(0), fDrawnPositionsSize(0),
+      fNextPositionsSize(0), fTurningRadius(0.0f), fView(nullptr),
+      fStatus(nullptr)
 {
 	// Smaller, the picture would have no radius to turn the cloud by; the
 	// limits also hold for a remembered frame.
@@ -236,8 +235,8 @@ ViewWindow::ViewWindow(BRect frame)
 	fTurningRadius = float(s_startRadius);
 	fLastTime = system_time();
 
-	fPool = new FramePool(FramePool::DefaultParts());
-	fRecord.workers = fPool;
+	fPool = std::make_unique<FramePool>(FramePool::DefaultParts());
+	fRecord.workers = fPool.get();
 
 	fChangeSemaphore = create_sem(1, "Change Semaphore");
 	fDrawingThread = spawn_thread(
@@ -268,14 +267,14 @@ ViewWindow::~ViewWindow()
 	delete[] fRecord.drawnFlags;
 	delete[] fRecord.clipList;
 	delete fRecord.transformed;
-	delete fSpare;
-	delete[] fSparePositions;
-	delete fBitmap;
+	fSpare.reset();
+	fSparePositions.reset();
+	fBitmap.reset();
 	// After the drawing thread, the last to use them.
 	fRecord.workers = nullptr;
-	delete fPool;
-	delete fCurrent;
-	delete fSavePanel;
+	fPool.reset();
+	fCurrent.reset();
+	fSavePanel.reset();
 	delete_sem(fChangeSemaphore);
 }
 
@@ -352,7 +351,7 @@ BBitmap* ViewWindow::CopyPicture()
 	BAutolock lock(fBufferLock);
 	if (fBitmap == nullptr || !fBitmap->IsValid())
 		return nullptr;
-	BBitmap* copy = new (std::nothrow) BBitmap(fBitmap);
+	BBitmap* copy = new (std::nothrow) BBitmap(fBitmap.get());
 	if (copy != nullptr && !copy->IsValid()) {
 		delete copy;
 		copy = nullptr;
@@ -407,8 +406,8 @@ void ViewWindow::_ShowSavePanel()
 	if (fSavePanel == nullptr) {
 		BMessenger self(this);
 		BMessage chosen(kMsgPictureChosen);
-		fSavePanel
-		    = new BFilePanel(B_SAVE_PANEL, &self, nullptr, 0, false, &chosen);
+		fSavePanel = std::make_unique<BFilePanel>(
+		    B_SAVE_PANEL, &self, nullptr, 0, false, &chosen);
 		fSavePanel->SetSaveText("3D View.png");
 	}
 	fSavePanel->Show();
@@ -448,8 +447,8 @@ VTPoints* ViewWindow::ExchangePoints(VTPoints* points)
 	{
 		// The drawing thread reads the set only under this lock.
 		BAutolock lock(fPointsLock);
-		previous = fCurrent;
-		fCurrent = points;
+		previous = fCurrent.release();
+		fCurrent.reset(points);
 		fCurrentSerial++;
 	}
 
@@ -486,7 +485,8 @@ bool ViewWindow::_DrawFrame()
 		const bool locked = _LockForDrawing();
 		if (locked) {
 			if (fBitmap != nullptr && fBitmap->IsValid()) {
-				fView->DrawBitmap(fBitmap, fBitmap->Bounds(), fView->Bounds());
+				fView->DrawBitmap(
+				    fBitmap.get(), fBitmap->Bounds(), fView->Bounds());
 				fFramesShown.fetch_add(1, std::memory_order_relaxed);
 			}
 			Unlock();
@@ -510,8 +510,7 @@ bool ViewWindow::_Reconfigure()
 	// the buffer lock held: no change of size or format is missed.
 	fReconfigure = false;
 	const color_space format = fRecord.pixelFormat;
-	delete fBitmap;
-	fBitmap = nullptr;
+	fBitmap.reset();
 	fRecord.bits = nullptr;
 	fRecord.bytesPerRow = 0;
 	fRecord.clipCount = 0;
@@ -548,7 +547,7 @@ bool ViewWindow::_Reconfigure()
 
 	// 8.
 	fBufferLock.Lock();
-	fBitmap = bitmap;
+	fBitmap.reset(bitmap);
 	fPictureFrame = pixels;
 	fRecord.bits = bitmap->Bits();
 	fRecord.bytesPerRow = bitmap->BytesPerRow();
@@ -652,15 +651,13 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 	const uint32 count = fCurrent->CountPoints();
 	if (fSpare != nullptr && fSpare->CountPoints() == count
 	    && (fSpareSerial == fCurrentSerial || fSpare->SetColor(*fCurrent))) {
-		next.transformed = fSpare;
-		fSpare = nullptr;
+		next.transformed = fSpare.release();
 	} else {
 		next.transformed = new VTPoints(*fCurrent);
 	}
 	next.serial = fCurrentSerial;
 	if (fSparePositions != nullptr && fSparePositionsCount == count) {
-		next.positions = fSparePositions;
-		fSparePositions = nullptr;
+		next.positions = fSparePositions.release();
 	} else if (count > 0) {
 		next.positions = new (std::nothrow) BPoint[count];
 	}
@@ -697,15 +694,13 @@ void ViewWindow::_FinishNextFrame(NextFrame& next)
 	// 1. The flags that the rasterizer has just written describe exactly
 	// the positions it has just drawn. The positions drawn until now are
 	// kept for the frame after next.
-	delete[] fSparePositions;
-	fSparePositions = fRecord.drawnPositions;
+	fSparePositions.reset(fRecord.drawnPositions);
 	fSparePositionsCount = fDrawnPositionsSize;
 	fRecord.drawnPositions = fRecord.nextPositions;
 	fRecord.drawnCount = fRecord.nextCount;
 	fDrawnPositionsSize = fNextPositionsSize;
 	// 2. The set drawn from until now is kept for the next one.
-	delete fSpare;
-	fSpare = fRecord.transformed;
+	fSpare.reset(fRecord.transformed);
 	fSpareSerial = fTransformedSerial;
 	// 5. and 6.
 	fRecord.transformed = next.transformed;

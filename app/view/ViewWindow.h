@@ -46,6 +46,7 @@
 #include <View.h>
 
 #include <atomic>
+#include <memory>
 
 class BBitmap;
 class BFilePanel;
@@ -133,7 +134,7 @@ public:
 	// The set shown now, in its own coordinates, or null before the first.
 	// Read without a lock: only a hand-over replaces it, so the thread that
 	// hands sets over may read it safely.
-	const VTPoints* CurrentPoints() const { return fCurrent; }
+	const VTPoints* CurrentPoints() const { return fCurrent.get(); }
 
 	// How the next frame looks at its set; from any thread.
 	ViewPicture CurrentView();
@@ -196,59 +197,64 @@ private:
 	void _ShowContextMenu(BPoint where);
 	void _ShowSavePanel();
 
+	// The threads, and what they tell each other without a lock.
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fConnected;
 	thread_id fDrawingThread;
+	// The threads that draw large frames with the drawing thread; made
+	// before it starts, deleted after it ended.
+	std::unique_ptr<FramePool> fPool;
+	sem_id fChangeSemaphore;
+	// Frames copied into the picture so far, for telling the frame rate.
+	std::atomic<uint64> fFramesShown;
+	// Negative for the system clock; otherwise the time _Now() gives.
+	std::atomic<bigtime_t> fFixedTime;
+
+	// Guarded by fBufferLock: the drawing target.
 	BLocker fBufferLock;
 	Draw3D fRecord;
-	VTPoints* fCurrent;
-	BLocker fPointsLock;
 	bool fReconfigure;
+	std::unique_ptr<BBitmap> fBitmap;
+	// The bitmap's frame (at the screen's pixels) as the drawing target
+	// was last built.
+	BRect fPictureFrame;
+	BScreen fScreen;
+
+	// Guarded by fPointsLock: the set shown and how it turns.
+	BLocker fPointsLock;
+	std::unique_ptr<VTPoints> fCurrent;
+	// Counts the sets handed over.
+	uint64 fCurrentSerial;
 	float fAngleX;
 	float fSpeedX;
 	float fAngleY;
 	float fSpeedY;
 	bigtime_t fLastTime;
-	BScreen fScreen;
-	BBitmap* fBitmap;
 	VTMatrix fBase;
-	// The picture's scale over the fitted size; guarded like the angles.
+	// The picture's scale over the fitted size.
 	float fZoom;
-	// The radius in the window's units (the record's is in the bitmap's
-	// pixels); changed and read with the window locked.
-	float fTurningRadius;
-	VTLView* fView;
-	// The bitmap's frame (at the screen's pixels) as the drawing target
-	// was last built; guarded by the buffer lock.
-	BRect fPictureFrame;
-	BStringView* fStatus;
-	BFilePanel* fSavePanel;
-	BMessenger fExporter;
-	// Counts the sets handed over; under the points lock.
-	uint64 fCurrentSerial;
 	// Of the set the record's transformed set has its colours from.
 	uint64 fTransformedSerial;
 	// The transformed set and the positions of the frame before last, whose
-	// memory the next frame takes; the drawing thread's alone, under the
-	// points lock.
-	VTPoints* fSpare;
+	// memory the next frame takes; the drawing thread's alone.
+	std::unique_ptr<VTPoints> fSpare;
 	uint64 fSpareSerial;
-	BPoint* fSparePositions;
+	std::unique_ptr<BPoint[]> fSparePositions;
 	uint32 fSparePositionsCount;
 	// How many positions the record's two arrays hold: the counts the
 	// record keeps may be set to 0 (a cleared picture erases nothing)
 	// while the memory stays whole for the frame after next.
 	uint32 fDrawnPositionsSize;
 	uint32 fNextPositionsSize;
-	// The threads that draw large frames with the drawing thread; made
-	// before it starts, deleted after it ended.
-	FramePool* fPool;
-	sem_id fChangeSemaphore;
-	// Frames copied into the picture so far, for telling the frame rate.
-	std::atomic<uint64> fFramesShown;
 
-	// Negative for the system clock; otherwise the time _Now() gives.
-	std::atomic<bigtime_t> fFixedTime;
+	// The window's own, changed and read with the window locked.
+	// The radius in the window's units (the record's is in the bitmap's
+	// pixels).
+	float fTurningRadius;
+	VTLView* fView;
+	BStringView* fStatus;
+	std::unique_ptr<BFilePanel> fSavePanel;
+	BMessenger fExporter;
 };
 
 #endif

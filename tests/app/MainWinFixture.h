@@ -50,7 +50,7 @@ struct MainWinTester {
 	VTObject* Object(int slot) const
 	{
 		BAutolock lock(w);
-		return w->fObjects[slot - 1];
+		return w->fObjects[slot - 1].get();
 	}
 	BView* Panel(int slot) const
 	{
@@ -78,7 +78,7 @@ struct MainWinTester {
 	VTPoints Points(int slot) const
 	{
 		BAutolock lock(w);
-		const VTPoints* points = w->fPoints[slot - 1];
+		const VTPoints* points = w->fPoints[slot - 1].get();
 		return points != nullptr ? VTPoints(*points) : VTPoints();
 	}
 	std::string Label() const
@@ -116,7 +116,7 @@ struct MainWinTester {
 	BFilePanel* SavePanel() const
 	{
 		BAutolock lock(w);
-		return w->fSavePanel;
+		return w->fSavePanel.get();
 	}
 	bool UpdateEnabled() const
 	{

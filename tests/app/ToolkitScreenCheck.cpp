@@ -51,7 +51,7 @@ struct MainWinTester {
 	static BFilePanel* SavePanel(MainWin* w)
 	{
 		BAutolock lock(w);
-		return w->fSavePanel;
+		return w->fSavePanel.get();
 	}
 	static BSlider* Slider(MainWin* w)
 	{

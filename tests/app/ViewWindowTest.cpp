@@ -46,7 +46,7 @@ struct ViewWindowTester {
 	BFilePanel* SavePanel() const
 	{
 		BAutolock lock(w);
-		return w->fSavePanel;
+		return w->fSavePanel.get();
 	}
 	BStringView* Status() const { return w->fStatus; }
 
@@ -191,7 +191,7 @@ struct ViewWindowTester {
 	{
 		EXPECT_TRUE(ThreadWaits());
 		BAutolock points(w->fPointsLock);
-		return w->fSparePositions;
+		return w->fSparePositions.get();
 	}
 	const BPoint* NextPositions() const
 	{
