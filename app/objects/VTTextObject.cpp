@@ -22,12 +22,9 @@ const char* const s_textType = "text/plain";
 
 } // namespace
 
-VTTextObject::VTTextObject() : configView(nullptr), fPoints(nullptr) {}
+VTTextObject::VTTextObject() : configView(nullptr) {}
 
-VTTextObject::~VTTextObject()
-{
-	delete fPoints;
-}
+VTTextObject::~VTTextObject() = default;
 
 VTPoints* VTTextObject::Update(float)
 {
@@ -57,12 +54,15 @@ bool VTTextObject::CanHandleType(const char* type)
 void VTTextObject::Load(const char*, const void* data, unsigned long length)
 {
 	// A failed load leaves the object empty, so the old set goes first.
-	delete fPoints;
-	fPoints = nullptr;
+	fPoints.reset();
 	const uint32 size
 	    = data != nullptr ? uint32(std::min<unsigned long>(length, UINT32_MAX))
 	                      : 0;
-	switch (ReadTextPoints(static_cast<const char*>(data), size, &fPoints)) {
+	VTPoints* read = nullptr;
+	const text_read_outcome outcome
+	    = ReadTextPoints(static_cast<const char*>(data), size, &read);
+	fPoints.reset(read);
+	switch (outcome) {
 	case kTextRead:
 	case kTextBadLine:
 		break;

@@ -15,6 +15,7 @@
 #include <String.h>
 #include <SupportDefs.h>
 
+#include <memory>
 #include <string>
 
 class VTPoints;
@@ -59,7 +60,7 @@ public:
 	bool ReadLine(BString& line, VTTO_BufferInfo* info);
 
 private:
-	VTPoints* fPoints;
+	std::unique_ptr<VTPoints> fPoints;
 	std::string fName;
 };
 

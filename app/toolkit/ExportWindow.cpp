@@ -53,8 +53,7 @@ ExportWindow::ExportWindow(const VTPoints& from, const VTPoints& to,
     const ViewPicture& view, const char* folder)
     : BWindow(BRect(120, 120, 120 + s_width, 300), s_title, B_TITLED_WINDOW,
         B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS),
-      fExporter(new MorphExporter(from, to, view)), fRunning(false),
-      fFolderPanel(nullptr)
+      fExporter(new MorphExporter(from, to, view)), fRunning(false)
 {
 	BView* background = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
 	background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -137,7 +136,6 @@ ExportWindow::~ExportWindow()
 {
 	// The exporter's thread ends before the window it reports to goes.
 	fExporter.reset();
-	delete fFolderPanel;
 }
 
 bool ExportWindow::QuitRequested()
@@ -167,7 +165,7 @@ void ExportWindow::MessageReceived(BMessage* message)
 		if (fFolderPanel == nullptr) {
 			BMessenger self(this);
 			BMessage chosen(kMsgExportFolderChosen);
-			fFolderPanel = new BFilePanel(
+			fFolderPanel = std::make_unique<BFilePanel>(
 			    B_OPEN_PANEL, &self, nullptr, B_DIRECTORY_NODE, false, &chosen);
 		}
 		fFolderPanel->SetPanelDirectory(fFolder.c_str());

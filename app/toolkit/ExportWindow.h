@@ -65,7 +65,7 @@ private:
 	BStatusBar* fProgress;
 	BButton* fCancel;
 	BButton* fExport;
-	BFilePanel* fFolderPanel;
+	std::unique_ptr<BFilePanel> fFolderPanel;
 };
 
 #endif

@@ -29,7 +29,7 @@ struct ExportWindowTester {
 	BFilePanel* FolderPanel() const
 	{
 		BAutolock lock(w);
-		return w->fFolderPanel;
+		return w->fFolderPanel.get();
 	}
 	bool Running() const
 	{

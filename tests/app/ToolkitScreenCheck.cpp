@@ -81,7 +81,7 @@ struct ExportWindowTester {
 	static BFilePanel* FolderPanel(ExportWindow* w)
 	{
 		BAutolock lock(w);
-		return w->fFolderPanel;
+		return w->fFolderPanel.get();
 	}
 	static std::string Folder(ExportWindow* w)
 	{
