@@ -110,6 +110,11 @@ unsigned int AddOn::_CountHTMLFiles(
 	return count;
 }
 
+// The tree built afresh:
+//   1. to 4. what was built goes, the index page's label is made, the
+//      pages are counted for the browser, and the root link made;
+//   5. and 6. the "Summary" link below it, and the index page's tree
+//      below that (NewFile).
 void AddOn::Update(QuorbelLink*)
 {
 	// 1. to 4.

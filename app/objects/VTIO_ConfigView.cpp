@@ -69,6 +69,16 @@ BMenuField* StackedMenuField(
 
 } // namespace
 
+// Built in this order:
+//   1. the panel's label;
+//   2. and 3. the "New Image" and "New Height Image" buttons;
+//   4. the two thumbnails beside them;
+//   5. the amplitude slider under both;
+//   6. and 7. the "X Points" and "Y Points" boxes with their choices;
+//   8. the boxes' fields filled in;
+//   9. to 12. the third column: "Proportionnal object", "Ignore black
+//      points", the "Order:" menu and the "Plane:" menu;
+//   13. the panel sized to its three columns.
 VTIO_ConfigView::VTIO_ConfigView(VTImageObject* object)
     : BBox(BRect(0, 0, 350, 60), nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
         s_boxFlags, B_FANCY_BORDER),
@@ -130,7 +140,7 @@ VTIO_ConfigView::VTIO_ConfigView(VTImageObject* object)
 	fYBox->SetLabel("Y Points");
 	AddChild(fYBox);
 
-	// 8.
+	// 8. The fields show the counts in use.
 	UpdateXYBoxes();
 
 	// 9. to 12. The third column, each control 10 below the one before.
@@ -244,6 +254,10 @@ void VTIO_ConfigView::UpdateImageViews()
 	}
 }
 
+// The boxes as the object's choices are:
+//   1. each box's chosen radio button on;
+//   2. and 3. both fields showing the counts in use;
+//   4. each field editable only for "other:".
 void VTIO_ConfigView::UpdateXYBoxes()
 {
 	// 1. The radio grouping switches the other choices off.
@@ -266,7 +280,7 @@ void VTIO_ConfigView::UpdateXYBoxes()
 	fXField->SetText(std::to_string(x).c_str());
 	fYField->SetText(std::to_string(y).c_str());
 
-	// 4.
+	// 4. Only "other:" takes a count of the user's.
 	fXField->SetEnabled(fObject->xPointsMode == s_xOther);
 	fYField->SetEnabled(fObject->yPointsMode == s_yOther);
 }

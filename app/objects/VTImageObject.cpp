@@ -465,6 +465,11 @@ const char* VTImageObject::_FieldText(bool across) const
 	return across ? configView->XPointsText() : configView->YPointsText();
 }
 
+// The set of the picture's grid:
+//   1. both pictures sampled onto the grid;
+//   2. the aspect factors and the coordinates of a row and a column;
+//   3. the points in the chosen order, thinned;
+//   4. the set, turned into the chosen plane.
 VTPoints* VTImageObject::Update(float)
 {
 	if (image == nullptr)

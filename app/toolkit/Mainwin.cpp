@@ -72,6 +72,18 @@ BMenuItem* AddItem(BMenu* menu, const char* label, uint32 what,
 
 } // namespace
 
+// Made in this order:
+//   1. the window, at the base width (the initialisers);
+//   2. the remembered frame, whose size step 10 overrides;
+//   3. and 4. the help link, and the help plug-in's install, asked once;
+//   5. the background view;
+//   6. the menu bar, with the help topics when the plug-in is in place;
+//   7. to 9. the "Update" button, the slider label and the hidden slider,
+//      and the progress bar over them;
+//   10. the window shrunk to the button row, the controls fitted to it;
+//   11. both slots empty (the initialisers);
+//   12. the open panel, at the folder it last showed;
+//   13. the window shown.
 MainWin::MainWin(BRect frame, BMessenger* self)
     : BWindow(
         BRect(frame.left, frame.top, frame.left + s_MWWidth, frame.top + 30),

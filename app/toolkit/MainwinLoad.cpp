@@ -226,6 +226,17 @@ void MainWin::_KeepImage(short slot, image_id image)
 	fImages[index] = image;
 }
 
+// An install, in this order:
+//   1. the object's changes are sent here;
+//   2. the slot's old panel goes, then its old object;
+//   3. the new object takes the slot, with its panel (made first, so that
+//      an object whose panel throws changes nothing) or a line saying it
+//      has none;
+//   4. to 6. the panels laid out below the controls, the window sized to
+//      them, and the new panel added;
+//   7. and 8. "Load Object n°2" enabled and, for slot 2, the slider shown
+//      with its label;
+//   9. the sets computed again and shown.
 bool MainWin::InstallObject(short slot, VTObject* object)
 {
 	if (object == nullptr || (slot != 1 && slot != 2))

@@ -59,6 +59,14 @@ QuorbelCommander::QuorbelCommander(
 
 QuorbelCommander::~QuorbelCommander() = default;
 
+// The install, in its steps:
+//   1. and 2. find the browser's "Add-ons" folder, beside its program;
+//   3. a plug-in already there is installed (1);
+//   4. without the plug-in file beside the application, nothing to do
+//      (2);
+//   5. and 6. the user is asked, and may decline (6) or say never (5);
+//   7. the file is moved there;
+//   8. and the user is told so.
 int QuorbelCommander::InstallAddOn()
 {
 	// 1. and 2. The browser's "Add-ons" folder, beside its executable.
@@ -105,7 +113,7 @@ int QuorbelCommander::InstallAddOn()
 	    || addOn.MoveTo(&addOns, nullptr, false) != B_OK)
 		return 3;
 
-	// 8.
+	// 8. Installed.
 	fInstalled = true;
 	(new BAlert(s_AlertTitle, s_Installed, "OK", nullptr, nullptr,
 	     B_WIDTH_AS_USUAL, B_INFO_ALERT))
@@ -113,6 +121,12 @@ int QuorbelCommander::InstallAddOn()
 	return 0;
 }
 
+// Reaching the browser's book:
+//   1. a valid messenger is kept;
+//   2. a browser that does not run is started, hidden;
+//   3. one just started is given a moment to register;
+//   4. to 7. it is asked to open the book, and answers with the book's
+//      messenger, or that it has none of that name.
 int QuorbelCommander::CheckMessenger()
 {
 	if (IsValid())
@@ -138,7 +152,7 @@ int QuorbelCommander::CheckMessenger()
 	if (!browser.IsValid())
 		return 4;
 
-	// 4. to 7.
+	// 4. to 7. The book asked for by its name.
 	BMessage open(kOpen);
 	open.AddString("Name", fDocumentationName);
 	BMessage reply;
@@ -159,6 +173,13 @@ int QuorbelCommander::CheckMessenger()
 	return IsValid() ? 0 : 10;
 }
 
+// Showing a page:
+//   1. and 2. without the plug-in, or without a browser to reach, the
+//      HTML index opens in the desktop's browser instead;
+//   3. the browser comes to the front;
+//   4. the book it shows now is asked for;
+//   5. to 7. the book, the index and the topic are set, each only when
+//      given and when the one before was taken.
 int QuorbelCommander::Show(const char* index, const char* topic)
 {
 	// 1. and 2.

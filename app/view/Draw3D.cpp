@@ -28,6 +28,16 @@ uint32 DrawableCount(const Draw3D& record, bool needsIndexMap)
 	return record.nextCount < held ? record.nextCount : held;
 }
 
+// One call of a rasterizer:
+//   1. the buffer's stride in pixels;
+//   2. the dots of the previous call erased;
+//   3. the flag array replaced by one of the new positions' size;
+//   4. the shading halved, and the half used;
+//   5. to 7. every position whose dot lies inside a clipping rectangle
+//      drawn as a shaded dot, its flag telling so, and the others' flags
+//      cleared.
+// The fast 32-bit passes (Draw3DFast32.h) take steps 2 and 5 to 7 where
+// they apply, on the workers for large frames.
 template <class Format>
 void DrawFrame(Draw3D& record, const Format& format, bool needsIndexMap)
 {

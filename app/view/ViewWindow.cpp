@@ -413,6 +413,11 @@ void ViewWindow::_ShowSavePanel()
 	fSavePanel->Show();
 }
 
+// Until the quit flag is set, tested before the first frame and after
+// every frame:
+//   1. to 7. draw one frame (_DrawFrame);
+//   8. pause for the rest of the frame's time;
+//   9. give the change semaphore back for the next hand-over.
 int32 ViewWindow::DrawingThread(void* data)
 {
 	ViewWindow* window = static_cast<ViewWindow*>(data);
@@ -463,6 +468,16 @@ VTPoints* ViewWindow::ExchangePoints(VTPoints* points)
 
 // #pragma mark - the drawing thread
 
+// One frame:
+//   1. take the buffer lock;
+//   2. rebuild the drawing target when the window changed (_Reconfigure);
+//   3. without a connection, skip to 7;
+//   4. draw this frame's dots into the bitmap (_Rasterize);
+//   5. let go of the buffer lock, and copy the bitmap into the picture
+//      with the window locked;
+//   6. turn, scale and project the set for the next frame, begun before
+//      the drawing and ended after it (_StartNextFrame, _FinishNextFrame);
+//   7. let go of the buffer lock if it is still held.
 bool ViewWindow::_DrawFrame()
 {
 	// 1. and 2.
@@ -472,7 +487,7 @@ bool ViewWindow::_DrawFrame()
 
 	bool bufferLocked = true;
 	if (fConnected) {
-		// 6, begun: the angles advance and the set is turned and projected
+		// 6., begun: the angles advance and the set is turned and projected
 		// for the next frame. It touches other arrays than the drawing, so
 		// the pixels are those of doing it afterwards.
 		NextFrame next;
@@ -491,7 +506,7 @@ bool ViewWindow::_DrawFrame()
 			}
 			Unlock();
 		}
-		// 6, ended; also when the frame is abandoned, so that the window
+		// 6., ended; also when the frame is abandoned, so that the window
 		// keeps or frees what was made for it.
 		_FinishNextFrame(next);
 		if (!locked)
@@ -503,6 +518,16 @@ bool ViewWindow::_DrawFrame()
 	return true;
 }
 
+// Step 2 of a frame:
+//   1. clear the flag and drop the old bitmap, then let go of the buffer
+//      lock;
+//   2. lock the window and measure the picture;
+//   3. make the bitmap in the screen's pixel format;
+//   4. and 5. the picture's centre and its one clipping rectangle;
+//   6. clear the bitmap;
+//   7. the radius, in the bitmap's pixels and in the window's units;
+//   8. unlock the window, take the buffer lock again and install the new
+//      target; the cleared bitmap holds no dots to erase.
 bool ViewWindow::_Reconfigure()
 {
 	// 1. A notice that arrives while the target is rebuilt sets the flag
@@ -623,6 +648,12 @@ void ViewWindow::_ClearIfCheaper()
 	fRecord.drawnCount = 0;
 }
 
+// Step 6 of a frame, its first half, under the points lock:
+//   3. advance the angles by the time gone;
+//   4. build the matrix of the next frame (_ViewMatrix);
+//   5. turn and scale a copy of the current set by it;
+//   6. project the copy into the next frame's positions.
+// Steps 1 and 2, retiring what this frame drew, come in the second half.
 void ViewWindow::_StartNextFrame(NextFrame& next)
 {
 	// A hand-over replaces the set under the lock and gives it back or
@@ -686,6 +717,10 @@ void ViewWindow::_StartNextFrame(NextFrame& next)
 		fPool->Run([&](size_t part) { turn(part, fPool->Count()); });
 }
 
+// Step 6 of a frame, its second half, under the points lock:
+//   1. the positions just drawn become the ones to erase next;
+//   2. the set drawn from until now is kept for reuse;
+//   5. and 6. the first half's set and positions become the next frame's.
 void ViewWindow::_FinishNextFrame(NextFrame& next)
 {
 	if (next.transformed == nullptr)
