@@ -3,7 +3,7 @@
 // "Add-ons" folder, the stand-in browser (another program) loads it and
 // builds its tree from the toolkit's help, and every Help topic is asked
 // of the browser and found in that tree.
-#include "../app/MainWinFixture.h"
+#include "../app/toolkit/MainWinFixture.h"
 #include "QuorbelCommander.h"
 
 #include <AppLauncher.h>

@@ -1,6 +1,6 @@
 // The built add-on chosen in the toolkit's main window, as a user chooses
 // any add-on file.
-#include "../app/MainWinFixture.h"
+#include "../app/toolkit/MainWinFixture.h"
 #include "ScreenSaverModule.h"
 
 #include <Box.h>

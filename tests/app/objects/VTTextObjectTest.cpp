@@ -12,7 +12,7 @@
 #include <StringView.h>
 #include <VTPoints.h>
 
-#include "AlertLog.h"
+#include "../AlertLog.h"
 
 #include <gtest/gtest.h>
 
@@ -614,26 +614,30 @@ TEST(VTTextObject, SmallPiecesReadAsOnePieceDoes)
 	    {"line feeds", "#N300\n" + points(300, "\n"), 300, nullptr},
 	    {"CR-LF", "#N300\r\n" + points(300, "\r\n"), 300, nullptr},
 	    {"carriage returns", "#N300\r" + points(300, "\r"), 300, nullptr},
-	    {"no final line end", "#N300\n" + points(299, "\n") + "#P1 2 3 0 0 1", 300,
-	        nullptr},
+	    {"no final line end", "#N300\n" + points(299, "\n") + "#P1 2 3 0 0 1",
+	        300, nullptr},
 	    {"blank lines, comments and a line longer than a piece",
 	        "#N300\n\n\n" + points(100, "\n\n") + longComment + "#Cnote\n"
 	            + points(200, "\r\n"),
 	        300, nullptr},
-	    {"a bad line in the last piece", "#N300\n" + points(299, "\n") + "#P1 2\n"
-	        + points(5, "\n"), 0, nullptr},
-	    {"a bad line after the last point needed", "#N250\n" + points(250, "\n")
-	        + "#Pbad\n" + points(50, "\n"), 250, nullptr},
-	    {"more points than the count", "#N120\n" + points(300, "\n"), 120, nullptr},
-	    {"fewer points than the count", "#N301\n" + points(300, "\n"), 0, s_tooSoon},
+	    {"a bad line in the last piece",
+	        "#N300\n" + points(299, "\n") + "#P1 2\n" + points(5, "\n"), 0,
+	        nullptr},
+	    {"a bad line after the last point needed",
+	        "#N250\n" + points(250, "\n") + "#Pbad\n" + points(50, "\n"), 250,
+	        nullptr},
+	    {"more points than the count", "#N120\n" + points(300, "\n"), 120,
+	        nullptr},
+	    {"fewer points than the count", "#N301\n" + points(300, "\n"), 0,
+	        s_tooSoon},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
 		const Loaded one = LoadText(c.text);
 		ASSERT_EQ(one.points->CountPoints(), c.loaded);
-		EXPECT_EQ(one.alerts,
-		    c.alert != nullptr ? std::vector<std::string>{c.alert}
-		                       : std::vector<std::string>{});
+		EXPECT_EQ(one.alerts, c.alert != nullptr
+		                          ? std::vector<std::string>{c.alert}
+		                          : std::vector<std::string>{});
 		for (size_t piece : {1, 7, 64, 1000}) {
 			SCOPED_TRACE(piece);
 			const size_t old = SetTextPieceSize(piece);
@@ -777,14 +781,14 @@ TEST(VTTextObject, SavingTellsWhyNothingWasWritten)
 		const VTPoints* points;
 		std::string alert;
 	} cases[] = {
-		{"no shown set", path, nullptr, "Vantrel Toolkit: Nothing to save!"},
-		{"an empty set", path, &empty, "Vantrel Toolkit: Nothing to save!"},
-		{"a missing folder", missing, &three,
-			"Vantrel Toolkit: Unable to create file!\n" + missing
-				+ ": No such file or folder"},
-		{"a read-only file", readOnly, &three,
-			"Vantrel Toolkit: Unable to create file!\n" + readOnly
-				+ ": Permission denied"},
+	    {"no shown set", path, nullptr, "Vantrel Toolkit: Nothing to save!"},
+	    {"an empty set", path, &empty, "Vantrel Toolkit: Nothing to save!"},
+	    {"a missing folder", missing, &three,
+	        "Vantrel Toolkit: Unable to create file!\n" + missing
+	            + ": No such file or folder"},
+	    {"a read-only file", readOnly, &three,
+	        "Vantrel Toolkit: Unable to create file!\n" + readOnly
+	            + ": Permission denied"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -45,12 +45,13 @@ VTPoints* MakeSet()
 			continue;
 		}
 		const unsigned int j = i - s_atCentre;
-		const float y = 1.0f - 2.0f * float(j) / float(s_count - s_atCentre - 1);
+		const float y
+		    = 1.0f - 2.0f * float(j) / float(s_count - s_atCentre - 1);
 		const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
 		const float a = golden * float(j);
 		coords.insert(coords.end(), {r * std::cos(a), y, r * std::sin(a)});
-		colors.push_back(make_color(uint8(128 + 127 * y), uint8(255 * r),
-		    uint8(128 - 127 * y)));
+		colors.push_back(make_color(
+		    uint8(128 + 127 * y), uint8(255 * r), uint8(128 - 127 * y)));
 	}
 	return new VTPoints(s_count, coords.data(), colors.data());
 }
@@ -98,8 +99,8 @@ int main()
 		BAutolock lock(window);
 		area = picture->Frame();
 	}
-	const BPoint centre(std::floor(area.Width() * 0.5f),
-	    std::floor(area.Height() * 0.5f));
+	const BPoint centre(
+	    std::floor(area.Width() * 0.5f), std::floor(area.Height() * 0.5f));
 	bool drawn = false;
 	for (bigtime_t start = system_time(); system_time() - start < s_patience;
 	     snooze(20000)) {

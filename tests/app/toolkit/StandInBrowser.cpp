@@ -39,21 +39,21 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <HTMLProject.h>
-#include <QuorbelLink.h>
-#include <image.h>
 #include <Handler.h>
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <QuorbelLink.h>
+#include <image.h>
 
-#include "../support/IdleWatchdog.h"
+#include "../../support/IdleWatchdog.h"
 
 #include <dirent.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -70,7 +70,6 @@ const char kSignature[] = "application/x.vnd-AKelmon.Quorbel";
 const auto kIdleLimit = std::chrono::seconds(20);
 // Time after an idle quit request before the program ends by force.
 const auto kQuitGrace = std::chrono::seconds(3);
-
 
 std::string OwnFolder()
 {
@@ -123,8 +122,9 @@ Config ReadConfig(const std::string& path)
 	std::string line;
 	while (std::getline(in, line)) {
 		std::string word = line.substr(0, line.find(' '));
-		std::string value
-		    = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+		std::string value = line.find(' ') == std::string::npos
+		                        ? ""
+		                        : line.substr(line.find(' ') + 1);
 		if (word == "book")
 			config.book = value;
 		else if (word == "known")
@@ -150,7 +150,8 @@ public:
 	// One write per line with O_APPEND, so a reader never sees half of one.
 	void Add(const std::string& line) const
 	{
-		int fd = open(fPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+		int fd = open(
+		    fPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 		if (fd < 0)
 			return;
 		std::string text = line + "\n";
@@ -164,7 +165,8 @@ private:
 	std::string fPath;
 };
 
-std::vector<Plugin> LoadPlugins(const std::string& folder, const Recorder& recorder)
+std::vector<Plugin> LoadPlugins(
+    const std::string& folder, const Recorder& recorder)
 {
 	std::vector<Plugin> plugins;
 	DIR* dir = opendir(folder.c_str());
@@ -180,11 +182,14 @@ std::vector<Plugin> LoadPlugins(const std::string& folder, const Recorder& recor
 		void* name = nullptr;
 		void* instantiate = nullptr;
 		if (image < 0
-		    || get_image_symbol(image, "QBVersion", B_SYMBOL_TYPE_DATA, &version) != B_OK
-		    || get_image_symbol(image, "QBVLastCompatible", B_SYMBOL_TYPE_DATA,
-		           &compatible)
+		    || get_image_symbol(
+		           image, "QBVersion", B_SYMBOL_TYPE_DATA, &version)
 		           != B_OK
-		    || get_image_symbol(image, "projectName", B_SYMBOL_TYPE_DATA, &name) != B_OK
+		    || get_image_symbol(
+		           image, "QBVLastCompatible", B_SYMBOL_TYPE_DATA, &compatible)
+		           != B_OK
+		    || get_image_symbol(image, "projectName", B_SYMBOL_TYPE_DATA, &name)
+		           != B_OK
 		    || get_image_symbol(image, "InstantiateProject", B_SYMBOL_TYPE_TEXT,
 		           &instantiate)
 		           != B_OK
@@ -197,7 +202,8 @@ std::vector<Plugin> LoadPlugins(const std::string& folder, const Recorder& recor
 		// The image stays loaded while the browser runs.
 		Plugin plugin;
 		plugin.name = *static_cast<const char* const*>(name);
-		plugin.project.reset(reinterpret_cast<InstantiateFunc>(instantiate)(nullptr));
+		plugin.project.reset(
+		    reinterpret_cast<InstantiateFunc>(instantiate)(nullptr));
 		if (plugin.project == nullptr)
 			continue;
 		plugin.project->FindHome();
@@ -229,7 +235,8 @@ public:
 		int32 form = 0;
 		const char* property = nullptr;
 		if ((message->what != B_SET_PROPERTY && message->what != B_GET_PROPERTY)
-		    || message->GetCurrentSpecifier(&index, &specifier, &form, &property)
+		    || message->GetCurrentSpecifier(
+		           &index, &specifier, &form, &property)
 		           != B_OK
 		    || form != B_DIRECT_SPECIFIER) {
 			BHandler::MessageReceived(message);
@@ -261,7 +268,8 @@ public:
 			return;
 		}
 		bool refused = fConfig.refused.count(name) != 0;
-		if (!refused && fTree != nullptr && (name == "Index" || name == "Topic")) {
+		if (!refused && fTree != nullptr
+		    && (name == "Index" || name == "Topic")) {
 			if (name == "Index") {
 				fIndex = fTree->FindChild(data.c_str());
 				refused = fIndex == nullptr;

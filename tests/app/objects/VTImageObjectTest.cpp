@@ -9,7 +9,7 @@
 #include <VTVector.h>
 #include <View.h>
 
-#include "AlertLog.h"
+#include "../AlertLog.h"
 
 #include <gtest/gtest.h>
 

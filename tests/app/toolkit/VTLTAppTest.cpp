@@ -2,7 +2,7 @@
 #include "Mainwin.h"
 #include "RunningToolkit.h"
 
-#include "../platform/TestThreads.h"
+#include "../../platform/TestThreads.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -46,8 +46,8 @@ protected:
 		fOldConfig = old != nullptr ? old : "";
 		setenv("XDG_CONFIG_HOME", fRoot.c_str(), 1);
 		fPrevious = BPrivate::SetAlertHandler([this](const BAlert& alert) {
-			std::string seen = std::string(alert.Title()) + ": " + alert.Text()
-			                   + " [";
+			std::string seen
+			    = std::string(alert.Title()) + ": " + alert.Text() + " [";
 			for (int32 i = 0; i < alert.CountButtons(); i++)
 				seen += std::string(i > 0 ? "|" : "") + alert.ButtonLabel(i);
 			std::lock_guard<std::mutex> guard(fLock);
@@ -125,13 +125,13 @@ TEST_F(VTLTAppTest, AMainWindowGoneTheMomentItShowsLeavesTheStartSound)
 	// gone before its maker goes on: the application keeps nothing of it
 	// but a messenger that says it is gone, and ends with it.
 	std::atomic<bool> gone{false};
-	BPrivate::WindowStartHandler previous
-	    = BPrivate::SetWindowStartHandler([&](const BMessenger& window) {
-		      if (gone.exchange(true))
-			      return;
-		      window.SendMessage(B_QUIT_REQUESTED);
-		      EXPECT_TRUE(vttest::Eventually([&] { return !window.IsValid(); }));
-	      });
+	BPrivate::WindowStartHandler previous = BPrivate::SetWindowStartHandler(
+	    [&](const BMessenger& window) {
+		    if (gone.exchange(true))
+			    return;
+		    window.SendMessage(B_QUIT_REQUESTED);
+		    EXPECT_TRUE(vttest::Eventually([&] { return !window.IsValid(); }));
+	    });
 	vttest::ThreadGroup group;
 	group.Run([] {
 		VTLTApp application;
@@ -177,7 +177,8 @@ TEST_F(VTLTAppTest, TheVeryFirstOpenPanelShowsTheSamples)
 	auto shown = [] {
 		entry_ref folder;
 		BPath path;
-		if (g_FilePanel != nullptr && g_FilePanel->GetPanelDirectory(&folder) == B_OK)
+		if (g_FilePanel != nullptr
+		    && g_FilePanel->GetPanelDirectory(&folder) == B_OK)
 			path.SetTo(&folder);
 		return std::string(path.Path() != nullptr ? path.Path() : "");
 	};
@@ -199,13 +200,14 @@ TEST_F(VTLTAppTest, WithoutASettingsFolderTheToolkitSaysSoAndRunsOn)
 	std::ofstream(fRoot / "file") << "in the way";
 	setenv("XDG_CONFIG_HOME", (fRoot / "file" / "config").c_str(), 1);
 	ASSERT_TRUE(Start());
-	EXPECT_EQ(Alerts(), std::vector<std::string>{
-	                        "VTL Toolkit: Can't find the settings directory! [Too bad]"});
+	EXPECT_EQ(Alerts(),
+	    std::vector<std::string>{
+	        "VTL Toolkit: Can't find the settings directory! [Too bad]"});
 	// Every window still keeps its settings for the run, and the quit
 	// ends as usual.
 	ASSERT_EQ(BMessenger(Window(0)).SendMessage(kMsgOpen3D), B_OK);
-	ASSERT_TRUE(vttest::Eventually(
-	    [this] { return fToolkit.CountWindows() == 2; }));
+	ASSERT_TRUE(
+	    vttest::Eventually([this] { return fToolkit.CountWindows() == 2; }));
 	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
 	EXPECT_EQ(Alerts().size(), 1u);
 }
@@ -214,9 +216,10 @@ TEST_F(VTLTAppTest, HelpWithoutTheBrowsersPlugInOpensTheHtmlIndex)
 {
 	fs::create_directories(fRoot / "program" / "Doc");
 	std::ofstream(fRoot / "program" / "vtltoolkit");
-	std::ofstream(fRoot / "program" / "Doc" / "index.html") << "<html></html>\n";
+	std::ofstream(fRoot / "program" / "Doc" / "index.html")
+	    << "<html></html>\n";
 	std::ofstream(fRoot / "opener") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
-	                                  << (fRoot / "opened").string() << "'\n";
+	                                << (fRoot / "opened").string() << "'\n";
 	fs::permissions(fRoot / "opener", fs::perms::owner_all);
 	const char* old = std::getenv("VTL_OPENER");
 	const std::string oldOpener = old != nullptr ? old : "";
@@ -248,8 +251,9 @@ TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
 	fs::create_directory(fRoot / "Vantrel");
 	std::ofstream(SettingsFile()) << "not a settings file";
 	ASSERT_TRUE(Start());
-	EXPECT_EQ(Alerts(), std::vector<std::string>{
-	                        "VTL Toolkit: Can't open settings file! [Too bad]"});
+	EXPECT_EQ(
+	    Alerts(), std::vector<std::string>{
+	                  "VTL Toolkit: Can't open settings file! [Too bad]"});
 	ASSERT_TRUE(QuitThrough(BMessenger(Window(0))));
 	EXPECT_EQ(Stored().what, uint32('Pref'));
 }
@@ -257,11 +261,11 @@ TEST_F(VTLTAppTest, GarbageSettingsAreSaidThenReplacedByValidOnes)
 TEST_F(VTLTAppTest, FilesNamedAtStartLoadIntoTheSlotsInTurn)
 {
 	ASSERT_TRUE(Start());
-	ASSERT_EQ(WriteTextPointFile((fRoot / "first.txt").c_str(),
-	              VTPoints::Circle(300)),
+	ASSERT_EQ(WriteTextPointFile(
+	              (fRoot / "first.txt").c_str(), VTPoints::Circle(300)),
 	    B_OK);
-	ASSERT_EQ(WriteTextPointFile((fRoot / "second.txt").c_str(),
-	              VTPoints::Circle(120)),
+	ASSERT_EQ(WriteTextPointFile(
+	              (fRoot / "second.txt").c_str(), VTPoints::Circle(120)),
 	    B_OK);
 	// As a later start of the program hands its command line over: a
 	// relative name, one that is not there, an absolute one.

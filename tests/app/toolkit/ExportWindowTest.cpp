@@ -1,6 +1,6 @@
 #include "ExportWindow.h"
 
-#include "AlertLog.h"
+#include "../AlertLog.h"
 #include "MainWinFixture.h"
 
 #include <Button.h>
@@ -54,7 +54,8 @@ protected:
 		for (BWindow* window : ExportWindows()) {
 			const BMessenger messenger(window);
 			messenger.SendMessage(B_QUIT_REQUESTED);
-			EXPECT_TRUE(vttest::Eventually([&] { return !messenger.IsValid(); }));
+			EXPECT_TRUE(
+			    vttest::Eventually([&] { return !messenger.IsValid(); }));
 		}
 		MainWinFixture::TearDown();
 	}
@@ -106,7 +107,8 @@ protected:
 			return tester.FolderPanel() != nullptr
 			       && driver::PanelShowing(tester.FolderPanel());
 		}));
-		ASSERT_EQ(driver::ChooseFile(tester.FolderPanel(), folder.c_str()), B_OK);
+		ASSERT_EQ(
+		    driver::ChooseFile(tester.FolderPanel(), folder.c_str()), B_OK);
 		ASSERT_TRUE(vttest::Eventually([&] {
 			driver::WaitIdle(tester.w);
 			BAutolock lock(tester.w);
@@ -118,7 +120,8 @@ protected:
 	{
 		std::string leading;
 		std::string trailing;
-		EXPECT_EQ(driver::PeerProgress(bar, &leading, &trailing, fraction), B_OK);
+		EXPECT_EQ(
+		    driver::PeerProgress(bar, &leading, &trailing, fraction), B_OK);
 		return trailing;
 	}
 };
@@ -133,7 +136,8 @@ TEST_F(ExportWindowTest, SavingAndExportingStartWhereFilesCanBeMade)
 	BPath home;
 	ASSERT_EQ(find_directory(B_USER_DIRECTORY, &home), B_OK);
 	fs::create_directories(fRoot / "samples");
-	fs::permissions(fRoot / "samples", fs::perms::owner_read | fs::perms::owner_exec);
+	fs::permissions(
+	    fRoot / "samples", fs::perms::owner_read | fs::perms::owner_exec);
 	fs::create_directories(fRoot / "mine");
 	const struct {
 		const char* name;
@@ -141,7 +145,8 @@ TEST_F(ExportWindowTest, SavingAndExportingStartWhereFilesCanBeMade)
 		std::string start;
 	} cases[] = {
 	    {"a read-only folder", fRoot / "samples", home.Path()},
-	    {"a folder that takes files", fRoot / "mine", (fRoot / "mine").string()},
+	    {"a folder that takes files", fRoot / "mine",
+	        (fRoot / "mine").string()},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -222,8 +227,8 @@ TEST_F(ExportWindowTest, WritesTheFramesWithProgressAndAsksBeforeReplacing)
 	EXPECT_EQ(tester.CancelLabel(), "Close");
 
 	// First and last frames: slot 1's and slot 2's sets.
-	const std::vector<std::string> names = {"morph-0001.txt", "morph-0002.txt",
-	    "morph-0003.txt", "morph-0004.txt"};
+	const std::vector<std::string> names = {
+	    "morph-0001.txt", "morph-0002.txt", "morph-0003.txt", "morph-0004.txt"};
 	for (const std::string& name : names)
 		EXPECT_TRUE(fs::exists(folder / name)) << name;
 	MainWinTester main(fWindow);

@@ -1,6 +1,6 @@
 #include "VTBusy.h"
 
-#include "../platform/TestThreads.h"
+#include "../../platform/TestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,9 @@ TEST(BusyScope, LongWorkShowsBusyThenItsReportsInTheirRanges)
 		// From another thread, nobody watches.
 		std::thread([] { ReportProgress(0.5f); }).join();
 	}
-	EXPECT_EQ(recorder.Events(), (std::vector<std::string>{"busy",
-	                                 Fraction(0.3f), Fraction(1.0f), "end", "idle"}));
+	EXPECT_EQ(
+	    recorder.Events(), (std::vector<std::string>{"busy", Fraction(0.3f),
+	                           Fraction(1.0f), "end", "idle"}));
 }
 
 TEST(BusyScope, TheTimerShowsBusyAndAnAlertEndsIt)
@@ -84,7 +85,8 @@ TEST(BusyScope, TheTimerShowsBusyAndAnAlertEndsIt)
 	{
 		BusyScope busy(&recorder, 1000);
 		// The work goes on until the timer has spoken.
-		ASSERT_TRUE(vttest::Eventually([&] { return !recorder.Events().empty(); }));
+		ASSERT_TRUE(
+		    vttest::Eventually([&] { return !recorder.Events().empty(); }));
 		EXPECT_EQ(recorder.Events().front(), "busy");
 		ASSERT_TRUE(vttest::Eventually([&] {
 			ReportProgress(0.5f);

@@ -54,15 +54,14 @@ TEST_F(MainWinTest, FirstStartShowsTheControlsAndNothingToDoYet)
 	    {"Save result", "Ctrl+S", false}, {"", "", false},
 	    {"About Vantrel ToolKit", "Ctrl+B", true}, {"", "", false},
 	    {"Quit", "Ctrl+Q", true}};
-	const std::vector<Expected> view = {{"Open 3D Window", "Ctrl+O", true},
-	    {"Update view", "Ctrl+U", false}};
+	const std::vector<Expected> view = {
+	    {"Open 3D Window", "Ctrl+O", true}, {"Update view", "Ctrl+U", false}};
 	// No documentation browser here: the topics make way for one
 	// disabled line.
-	const std::vector<Expected> help = {{"All", "Ctrl+H", true},
-	    {"", "", false}, {"No Quorbel...", "", false}};
-	for (const auto& [menu, expected] :
-	    {std::pair{"File", file}, std::pair{"View", view},
-	        std::pair{"Help", help}}) {
+	const std::vector<Expected> help = {
+	    {"All", "Ctrl+H", true}, {"", "", false}, {"No Quorbel...", "", false}};
+	for (const auto& [menu, expected] : {std::pair{"File", file},
+	         std::pair{"View", view}, std::pair{"Help", help}}) {
 		const std::vector<driver::ShownMenuItem> shown = Shown(menu);
 		ASSERT_EQ(shown.size(), expected.size()) << menu;
 		for (size_t i = 0; i < shown.size(); i++) {
@@ -90,11 +89,14 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	    {"a text point file", (fRoot / "points.txt").string(), nullptr, true},
 	    {"a page", (fRoot / "page.html").string(),
 	        "I don't know what to do with this", false},
-	    {"an empty file", (fRoot / "empty.txt").string(), "\"empty.txt\" is empty.", false},
+	    {"an empty file", (fRoot / "empty.txt").string(),
+	        "\"empty.txt\" is empty.", false},
 	    {"a file of no known type", (fRoot / "noise").string(),
 	        "No object reads files of unknown type (\"noise\").", false},
-	    {"a folder", (fRoot / "folder").string(), "\"folder\" is a folder.", false},
-	    {"a pipe", (fRoot / "pipe").string(), "\"pipe\" is not a regular file.", false},
+	    {"a folder", (fRoot / "folder").string(), "\"folder\" is a folder.",
+	        false},
+	    {"a pipe", (fRoot / "pipe").string(), "\"pipe\" is not a regular file.",
+	        false},
 	    {"a file that went", (fRoot / "gone.txt").string(),
 	        "\"gone.txt\" cannot be read: no such file or folder.", false},
 	    {"a lidar file, which nothing reads", (fRoot / "site.las").string(),
@@ -136,9 +138,11 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 		} else {
 			Choose(1, c.path);
 		}
-		const std::vector<std::string> expected = c.alert != nullptr
-		    ? std::vector<std::string>{std::string("Vantrel Toolkit: ") + c.alert}
-		    : std::vector<std::string>{};
+		const std::vector<std::string> expected
+		    = c.alert != nullptr
+		          ? std::vector<std::string>{std::string("Vantrel Toolkit: ")
+		                                     + c.alert}
+		          : std::vector<std::string>{};
 		EXPECT_EQ(alerts.Seen(), expected);
 		EXPECT_EQ(tester.Object(1) != before, c.replaces);
 	}
@@ -172,8 +176,9 @@ TEST_F(MainWinTest, AnObjectWhoseSetThrowsLeavesItsSlotAndTheWindowAnswers)
 	{
 		AlertLog alerts;
 		Choose(2, AddOn("addon-throws-update"));
-		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{
-		                             "Vantrel Toolkit: Add-on error\nno points today"});
+		EXPECT_EQ(alerts.Seen(),
+		    std::vector<std::string>{
+		        "Vantrel Toolkit: Add-on error\nno points today"});
 	}
 	EXPECT_EQ(tester.Object(2), nullptr);
 	EXPECT_NE(tester.Object(1), nullptr);
@@ -192,7 +197,8 @@ TEST_F(MainWinTest, AddOnObjectsKeepTheirImageAndShowTheirPanelOrAPlaceholder)
 	ASSERT_NE(placeholder, nullptr);
 	EXPECT_STREQ(
 	    placeholder->Text(), "This object hasn't any configurable parameters");
-	EXPECT_EQ(tester.PanelFrame(1).LeftTop(), BPoint(0, tester.FirstPanelTop()));
+	EXPECT_EQ(
+	    tester.PanelFrame(1).LeftTop(), BPoint(0, tester.FirstPanelTop()));
 
 	Choose(1, "points.txt");
 	EXPECT_NE(dynamic_cast<VTTextObject*>(tester.Object(1)), nullptr);
@@ -214,8 +220,10 @@ TEST_F(MainWinTest, TheTextPanelLoadsAnotherFileIntoItsObject)
 	ASSERT_NE(newFile, nullptr);
 	auto pick = [&](const char* name) {
 		ASSERT_EQ(driver::ClickControl(newFile), B_OK);
-		ASSERT_TRUE(vttest::Eventually([] { return driver::PanelShowing(g_FilePanel); }));
-		ASSERT_EQ(driver::ChooseFile(g_FilePanel, (fRoot / name).c_str()), B_OK);
+		ASSERT_TRUE(vttest::Eventually(
+		    [] { return driver::PanelShowing(g_FilePanel); }));
+		ASSERT_EQ(
+		    driver::ChooseFile(g_FilePanel, (fRoot / name).c_str()), B_OK);
 		// The panel's message, then the object's 'MwUp'.
 		ASSERT_TRUE(driver::WaitIdle(fWindow));
 		ASSERT_TRUE(driver::WaitIdle(fWindow));
@@ -230,8 +238,9 @@ TEST_F(MainWinTest, TheTextPanelLoadsAnotherFileIntoItsObject)
 	{
 		AlertLog alerts;
 		pick("page.html");
-		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{
-		                             "Vantrel text loader: File must be a text file!"});
+		EXPECT_EQ(alerts.Seen(),
+		    std::vector<std::string>{
+		        "Vantrel text loader: File must be a text file!"});
 	}
 	EXPECT_EQ(tester.Count(1), 120u);
 }
@@ -341,8 +350,8 @@ TEST_F(MainWinTest, DroppedFilesLoadIntoTheSlotTheyAreDroppedOn)
 		drop(BPoint(20, 5), {"noise"});
 		ASSERT_EQ(alerts.Seen().size(), 2u);
 		EXPECT_NE(alerts.Seen()[0].find(" is a folder."), std::string::npos);
-		EXPECT_EQ(alerts.Seen()[1],
-		    "Vantrel Toolkit: No object reads files of unknown type (\"noise\").");
+		EXPECT_EQ(alerts.Seen()[1], "Vantrel Toolkit: No object reads files of "
+		                            "unknown type (\"noise\").");
 	}
 	EXPECT_EQ(tester.Object(1), before);
 	EXPECT_EQ(tester.Count(1), 120u);
@@ -351,11 +360,12 @@ TEST_F(MainWinTest, DroppedFilesLoadIntoTheSlotTheyAreDroppedOn)
 TEST_F(MainWinTest, PointCloudFilesBecomeObjectsOnlyOnceRead)
 {
 	MainWinTester tester(fWindow);
-	auto write = [&](const char* name, const std::string& content, const char* type) {
-		std::ofstream(fRoot / name, std::ios::binary) << content;
-		BNode node((fRoot / name).c_str());
-		ASSERT_EQ(BNodeInfo(&node).SetType(type), B_OK);
-	};
+	auto write
+	    = [&](const char* name, const std::string& content, const char* type) {
+		      std::ofstream(fRoot / name, std::ios::binary) << content;
+		      BNode node((fRoot / name).c_str());
+		      ASSERT_EQ(BNodeInfo(&node).SetType(type), B_OK);
+	      };
 	write("cloud.ply",
 	    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
 	    "property float y\nproperty float z\nproperty uchar red\n"
@@ -364,8 +374,8 @@ TEST_F(MainWinTest, PointCloudFilesBecomeObjectsOnlyOnceRead)
 	    "application/x-ply");
 	write("broken.ply", "ply\nformat ascii 2.0\n", "application/x-ply");
 	write("cloud.xyz", "1 2 3\n4 5 6\n", "application/x-xyz-points");
-	const std::string refused
-	    = "Vantrel Toolkit: Unable to read the point cloud. Its PLY header is not valid.";
+	const std::string refused = "Vantrel Toolkit: Unable to read the point "
+	                            "cloud. Its PLY header is not valid.";
 
 	// A file it cannot read installs nothing.
 	{
@@ -410,7 +420,8 @@ TEST_F(MainWinTest, PointCloudFilesBecomeObjectsOnlyOnceRead)
 	{
 		BAutolock lock(fWindow);
 		EXPECT_EQ(VTCloudViewTester::Details(tester.Panel(1)),
-		    "3 points \xc2\xb7 XYZ: x y z (grey) \xc2\xb7 2 points without a position "
+		    "3 points \xc2\xb7 XYZ: x y z (grey) \xc2\xb7 2 points without a "
+		    "position "
 		    "left out");
 	}
 }
@@ -434,8 +445,9 @@ TEST(VTCloudObject, LetsGoOfARefusedFileBeforeItsAlert)
 	VTCloudObject object;
 	EXPECT_FALSE(object.LoadNamed("broken.ply", "application/x-ply", &bytes));
 	BPrivate::SetAlertHandler(std::move(previous));
-	EXPECT_EQ(seen, std::vector<std::string>{
-	                    "Unable to read the point cloud. Its PLY header is not valid."});
+	EXPECT_EQ(seen,
+	    std::vector<std::string>{
+	        "Unable to read the point cloud. Its PLY header is not valid."});
 	EXPECT_FALSE(held);
 	EXPECT_EQ(object.CountPoints(), 0u);
 }
@@ -468,7 +480,8 @@ TEST_F(MainWinTest, SlotTwoRevealsTheSliderAndTheWindowFitsBothPanels)
 	{
 		BAutolock lock(fWindow);
 		float needed = 0;
-		BStringView(BRect(0, 0, 1, 1), nullptr, "Morphing:").GetPreferredSize(&needed, nullptr);
+		BStringView(BRect(0, 0, 1, 1), nullptr, "Morphing:")
+		    .GetPreferredSize(&needed, nullptr);
 		EXPECT_GE(tester.LabelWidth(), needed);
 	}
 	EXPECT_FALSE(tester.SliderHidden());
@@ -509,7 +522,8 @@ TEST_F(MainWinTest, TheControlsKeepTheirGeometryWhateverWidthCameBefore)
 		for (int slot : {1, 2}) {
 			BView* panel = tester.Panel(slot);
 			BAutolock lock(window);
-			if (panel != nullptr && panel->ResizingMode() == B_FOLLOW_LEFT_RIGHT) {
+			if (panel != nullptr
+			    && panel->ResizingMode() == B_FOLLOW_LEFT_RIGHT) {
 				EXPECT_EQ(panel->Frame().Width(), width) << "slot " << slot;
 			}
 		}
@@ -552,7 +566,8 @@ TEST_F(MainWinTest, SlotTwoAloneTakesThePlaceUnderTheControls)
 	EXPECT_FALSE(tester.SliderHidden());
 }
 
-TEST_F(MainWinTest, TheThreeDWindowOpensBesideTheMainWindowUnlessItRemembersAFrame)
+TEST_F(
+    MainWinTest, TheThreeDWindowOpensBesideTheMainWindowUnlessItRemembersAFrame)
 {
 	MainWinTester tester(fWindow);
 	Send(kMsgOpen3D);

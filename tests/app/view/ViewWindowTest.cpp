@@ -1,6 +1,6 @@
 #include "ViewWindow.h"
 
-#include "PixelCompare.h"
+#include "../PixelCompare.h"
 #include "Preferences.h"
 
 #include <Application.h>
@@ -19,7 +19,7 @@
 #include <TranslationUtils.h>
 #include <VTPoints.h>
 
-#include "../platform/TestThreads.h"
+#include "../../platform/TestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +209,10 @@ struct ViewWindowTester {
 		std::memcpy(&value, row + 4 * x, 4);
 		return value & 0x00FFFFFF;
 	}
-	int64 LitPixels() const { return CountLit([](int32, int32) { return true; }); }
+	int64 LitPixels() const
+	{
+		return CountLit([](int32, int32) { return true; });
+	}
 	// While held: lit pixels farther than `slack` from the circle of
 	// `radius` around (x, y).
 	int64 LitOffRing(int32 x, int32 y, float radius, float slack) const
@@ -232,8 +235,7 @@ struct ViewWindowTester {
 	}
 
 private:
-	template <class Filter>
-	int64 CountLit(Filter filter) const
+	template <class Filter> int64 CountLit(Filter filter) const
 	{
 		const BRect bounds = w->fBitmap->Bounds();
 		int64 lit = 0;
@@ -338,8 +340,8 @@ protected:
 	}
 
 	// Point 0 of a Ring, drawn with the angles at 0.
-	static BPoint RingStart(const ViewWindowTester::Target& target,
-	    int32 radius)
+	static BPoint RingStart(
+	    const ViewWindowTester::Target& target, int32 radius)
 	{
 		return BPoint(float(target.centerX + int32(0.75f * float(radius))),
 		    float(target.centerY));
@@ -385,7 +387,8 @@ TEST_F(ViewWindowTest, ShowsANewSetFromTheSecondFrameOn)
 		driver::WaitIdle(fWindow);
 		return IsGrey(WindowPixel(fWindow, int32(dot.x), int32(dot.y)), 0x9F);
 	}));
-	EXPECT_TRUE(IsGrey(WindowPixel(fWindow, target.centerX, target.centerY), 0));
+	EXPECT_TRUE(
+	    IsGrey(WindowPixel(fWindow, target.centerX, target.centerY), 0));
 }
 
 // Each frame shows only its own dots: those of the frame before are erased
@@ -415,15 +418,16 @@ TEST_F(ViewWindowTest, EachFrameLeavesNoDotsOfTheFrameBefore)
 		ASSERT_TRUE(tester.Step());
 		const BPoint dot = RingStart(target, tester.Radius());
 		EXPECT_EQ(tester.Pixel(int32(dot.x), int32(dot.y)), s_whiteDotCentre);
-		EXPECT_EQ(tester.LitOffRing(target.centerX, target.centerY, ring, 3), 0);
+		EXPECT_EQ(
+		    tester.LitOffRing(target.centerX, target.centerY, ring, 3), 0);
 
 		// A ring of half the size replaces it.
 		fWindow->NewPoints(Ring(1200, 0.5f));
 		ASSERT_TRUE(tester.Step());
 		ASSERT_TRUE(tester.Step());
 		EXPECT_GT(tester.LitPixels(), 0);
-		EXPECT_EQ(tester.LitOffRing(
-		              target.centerX, target.centerY, 0.5f * ring, 3),
+		EXPECT_EQ(
+		    tester.LitOffRing(target.centerX, target.centerY, 0.5f * ring, 3),
 		    0);
 
 		// An empty set erases everything.
@@ -456,7 +460,8 @@ TEST_F(ViewWindowTest, FramesOfASetOfOneSizeTakeTheArraysOfFramesBefore)
 		const BPoint* spare = tester.SparePositions();
 		ASSERT_NE(spare, nullptr);
 		ASSERT_TRUE(tester.Step());
-		EXPECT_EQ(tester.NextPositions(), spare) << "a fresh array for the same size";
+		EXPECT_EQ(tester.NextPositions(), spare)
+		    << "a fresh array for the same size";
 	}
 	tester.Release();
 }
@@ -527,8 +532,8 @@ TEST_F(ViewWindowTest, ResizingRebuildsTheBitmapAtTheNewSize)
 	ASSERT_TRUE(tester.Step());
 	const BPoint dot = RingStart(target, radius);
 	EXPECT_EQ(tester.Pixel(int32(dot.x), int32(dot.y)), s_whiteDotCentre);
-	EXPECT_EQ(tester.LitOffRing(target.centerX, target.centerY,
-	              0.75f * float(radius), 3.0f),
+	EXPECT_EQ(tester.LitOffRing(
+	              target.centerX, target.centerY, 0.75f * float(radius), 3.0f),
 	    0);
 	tester.Release();
 }
@@ -588,7 +593,7 @@ TEST_F(ViewWindowTest, ADragOfOneRadiusTurnsByOneRadian)
 {
 	struct Case {
 		const char* name;
-		float dx;  // in radii
+		float dx; // in radii
 		float dy;
 	};
 	const Case cases[] = {
@@ -603,8 +608,8 @@ TEST_F(ViewWindowTest, ADragOfOneRadiusTurnsByOneRadian)
 		const BPoint start(200, 140);
 		ASSERT_EQ(driver::MouseDown(tester.View(), start), B_OK);
 		// Two steps: the turn adds up over the events of the drag.
-		const BPoint half(start.x + 0.5f * c.dx * radius,
-		    start.y + 0.5f * c.dy * radius);
+		const BPoint half(
+		    start.x + 0.5f * c.dx * radius, start.y + 0.5f * c.dy * radius);
 		const BPoint end(start.x + c.dx * radius, start.y + c.dy * radius);
 		ASSERT_EQ(driver::MouseMove(tester.View(), half), B_OK);
 		ASSERT_EQ(driver::MouseMove(tester.View(), end), B_OK);
@@ -680,7 +685,8 @@ TEST_F(ViewWindowTest, TheWheelZoomsAboutTheCentreWithinLimits)
 	    {100, 16.0f}, {-200, 0.125f}};
 	for (const auto& step : steps) {
 		SCOPED_TRACE(step.notches);
-		ASSERT_EQ(driver::Wheel(tester.View(), BPoint(50, 50), step.notches), B_OK);
+		ASSERT_EQ(
+		    driver::Wheel(tester.View(), BPoint(50, 50), step.notches), B_OK);
 		ASSERT_TRUE(driver::WaitIdle(fWindow));
 		EXPECT_NEAR(tester.Zoom(), step.zoom, 1e-4f);
 	}
@@ -724,7 +730,8 @@ TEST_F(ViewWindowTest, ArrowsTurnAndADoubleClickOrHomePutTheViewBack)
 	ViewWindowTester::Motion motion = tester.ReadMotion();
 	EXPECT_EQ(motion.angleX, 0.0f);
 	for (int i = 0; i < 12; i++)
-		EXPECT_NEAR(motion.base.Elements()[i], turned.Elements()[i], 1e-5f) << i;
+		EXPECT_NEAR(motion.base.Elements()[i], turned.Elements()[i], 1e-5f)
+		    << i;
 
 	auto expectStart = [&](const char* how) {
 		SCOPED_TRACE(how);
@@ -761,7 +768,8 @@ TEST_F(ViewWindowTest, ASecondQuickHandOverWaitsForAFrameEnd)
 	vttest::ThreadGroup group;
 	group.Run([this] { fWindow->NewPoints(Ring(20)); });
 	// The second call waits on the semaphore while no frame ends.
-	EXPECT_TRUE(vttest::Eventually([&] { return tester.SemaphoreCount() < 0; }));
+	EXPECT_TRUE(
+	    vttest::Eventually([&] { return tester.SemaphoreCount() < 0; }));
 	EXPECT_EQ(tester.StatusText(), "10 points");
 	EXPECT_FALSE(group.WaitForFinished(1, std::chrono::milliseconds(50)));
 
@@ -770,7 +778,8 @@ TEST_F(ViewWindowTest, ASecondQuickHandOverWaitsForAFrameEnd)
 	EXPECT_EQ(tester.StatusText(), "20 points");
 	EXPECT_EQ(fWindow->CurrentPoints()->CountPoints(), 20u);
 	// The semaphore never counts more than one hand-over.
-	EXPECT_TRUE(vttest::Eventually([&] { return tester.SemaphoreCount() == 1; }));
+	EXPECT_TRUE(
+	    vttest::Eventually([&] { return tester.SemaphoreCount() == 1; }));
 	snooze(50000);
 	EXPECT_EQ(tester.SemaphoreCount(), 1);
 }
@@ -809,7 +818,8 @@ TEST_F(ViewWindowTest, QuitsWhileTheThreadDraws)
 		ViewWindowTester tester = Open();
 		fWindow->NewPoints(RandomCloud(300000));
 		fWindow->NewPoints(RandomCloud(300000));
-		ASSERT_TRUE(vttest::Eventually([&] { return tester.DrawnCount() > 0; }));
+		ASSERT_TRUE(
+		    vttest::Eventually([&] { return tester.DrawnCount() > 0; }));
 		// Mouse events keep the window's lock busy as well.
 		ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(20, 20)), B_OK);
 		ASSERT_EQ(driver::MouseMove(tester.View(), BPoint(60, 30)), B_OK);
@@ -865,14 +875,13 @@ TEST_F(ViewWindowTest, AQuitRequestAlsoAsksTheApplicationToQuit)
 	EXPECT_EQ(g_Preferences->CountPending(), 0);
 }
 
-
 TEST_F(ViewWindowTest, TheRightButtonOpensTheViewMenuWhileTheFramesGoOn)
 {
 	ViewWindowTester tester = Open();
 	fWindow->NewPoints(RandomCloud(500));
 	tester.SetMotion(0.2f, 0.3f, 0.5f, 0.5f);
-	ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(40, 40),
-	              B_SECONDARY_MOUSE_BUTTON),
+	ASSERT_EQ(driver::MouseDown(
+	              tester.View(), BPoint(40, 40), B_SECONDARY_MOUSE_BUTTON),
 	    B_OK);
 	ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(40, 40)), B_OK);
 	ASSERT_TRUE(driver::WaitIdle(fWindow));
@@ -917,8 +926,8 @@ TEST_F(ViewWindowTest, TheRightButtonOpensTheViewMenuWhileTheFramesGoOn)
 	exporter->Run();
 	fWindow->SetMorphExporter(BMessenger(exporter));
 	for (const bool pick : {false, true}) {
-		ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(40, 40),
-		              B_SECONDARY_MOUSE_BUTTON),
+		ASSERT_EQ(driver::MouseDown(
+		              tester.View(), BPoint(40, 40), B_SECONDARY_MOUSE_BUTTON),
 		    B_OK);
 		ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(40, 40)), B_OK);
 		ASSERT_TRUE(vttest::Eventually(
@@ -934,7 +943,8 @@ TEST_F(ViewWindowTest, TheRightButtonOpensTheViewMenuWhileTheFramesGoOn)
 	exporter->Quit();
 }
 
-TEST_F(ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSame)
+TEST_F(
+    ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSame)
 {
 	ViewWindowTester tester = Open();
 	tester.SetMotion(0.4f, -0.7f, 0.0f, 0.0f);
@@ -952,14 +962,14 @@ TEST_F(ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSa
 	ASSERT_GT(LitPixels(*shown), 1000);
 
 	// The picture of the same set at the window's view is the window's.
-	std::unique_ptr<BBitmap> rendered(RenderViewPicture(
-	    *fWindow->CurrentPoints(), fWindow->CurrentView()));
+	std::unique_ptr<BBitmap> rendered(
+	    RenderViewPicture(*fWindow->CurrentPoints(), fWindow->CurrentView()));
 	ASSERT_NE(rendered, nullptr);
 	EXPECT_TRUE(SamePixels(*rendered, *shown));
 
 	// Through the menu and the save panel, as a PNG of the frame.
-	ASSERT_EQ(driver::MouseDown(tester.View(), BPoint(40, 40),
-	              B_SECONDARY_MOUSE_BUTTON),
+	ASSERT_EQ(driver::MouseDown(
+	              tester.View(), BPoint(40, 40), B_SECONDARY_MOUSE_BUTTON),
 	    B_OK);
 	ASSERT_EQ(driver::MouseUp(tester.View(), BPoint(40, 40)), B_OK);
 	std::vector<driver::ShownMenuItem> items;
@@ -971,8 +981,8 @@ TEST_F(ViewWindowTest, SavePictureWritesTheFrameShownAndAPictureAtTheViewIsTheSa
 		return tester.SavePanel() != nullptr
 		       && driver::PanelShowing(tester.SavePanel());
 	}));
-	ASSERT_EQ(driver::ChooseSaveName(
-	              tester.SavePanel(), fFolder.c_str(), "view.png"),
+	ASSERT_EQ(
+	    driver::ChooseSaveName(tester.SavePanel(), fFolder.c_str(), "view.png"),
 	    B_OK);
 	const std::string path = fFolder + "/view.png";
 	ASSERT_TRUE(vttest::Eventually([&] {
@@ -1029,16 +1039,18 @@ TEST_F(ViewWindowTest, OnADenseScreenDrawsAtTheScreensPixels)
 	ASSERT_TRUE(vttest::Eventually([&] {
 		if (driver::GrabWindow(fWindow, shot.c_str()) != B_OK)
 			return false;
-		std::unique_ptr<BBitmap> grabbed(BTranslationUtils::GetBitmap(shot.c_str()));
+		std::unique_ptr<BBitmap> grabbed(
+		    BTranslationUtils::GetBitmap(shot.c_str()));
 		if (grabbed == nullptr)
 			return false;
 		// The picture's part of the grab, above the status line.
 		int64 lit = 0;
 		for (int32 y = 0; y <= int32(target.bounds.bottom); y++) {
 			const uint32* row = reinterpret_cast<const uint32*>(
-			    static_cast<uint8*>(grabbed->Bits()) + y * grabbed->BytesPerRow());
+			    static_cast<uint8*>(grabbed->Bits())
+			    + y * grabbed->BytesPerRow());
 			for (int32 x = 0; x <= std::min(int32(target.bounds.right),
-			                           int32(grabbed->Bounds().right));
+			                      int32(grabbed->Bounds().right));
 			     x++)
 				lit += (row[x] & 0xFFFFFF) != 0;
 		}

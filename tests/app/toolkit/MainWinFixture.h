@@ -5,8 +5,8 @@
 
 #include "Mainwin.h"
 
-#include "AlertLog.h"
-#include "../platform/TestThreads.h"
+#include "../../platform/TestThreads.h"
+#include "../AlertLog.h"
 #include "Preferences.h"
 #include "QuorbelCommander.h"
 #include "VTImageObject.h"
@@ -191,7 +191,8 @@ protected:
 		if (ViewWindow* view = MainWinTester(fWindow).View()) {
 			const BMessenger messenger(view);
 			messenger.SendMessage(B_QUIT_REQUESTED);
-			EXPECT_TRUE(vttest::Eventually([&] { return !messenger.IsValid(); }));
+			EXPECT_TRUE(
+			    vttest::Eventually([&] { return !messenger.IsValid(); }));
 		}
 		Close();
 		driver::WaitIdle();

@@ -21,8 +21,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -49,8 +49,8 @@ const fs::path& Root()
 		fs::permissions(path / "run", fs::perms::owner_all);
 		fs::create_directory(path / "data");
 		std::ofstream(path / "opener")
-		    << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (path / "opened").string()
-		    << "'\n";
+		    << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
+		    << (path / "opened").string() << "'\n";
 		fs::permissions(path / "opener", fs::perms::owner_all);
 		setenv("XDG_RUNTIME_DIR", (path / "run").c_str(), 1);
 		setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
@@ -160,7 +160,10 @@ protected:
 			out << line << "\n";
 	}
 
-	void PutAddOnBesideTheApp() { std::ofstream(fAppFolder / kAddOn) << "plug-in"; }
+	void PutAddOnBesideTheApp()
+	{
+		std::ofstream(fAppFolder / kAddOn) << "plug-in";
+	}
 
 	// A commander that knows the plug-in as installed.
 	void Install(QuorbelCommander& commander)
@@ -179,12 +182,16 @@ protected:
 		return ReadLines(Root() / "opened");
 	}
 
-	std::string IndexPath() const { return (fAppFolder / "Doc" / "index.html").string(); }
+	std::string IndexPath() const
+	{
+		return (fAppFolder / "Doc" / "index.html").string();
+	}
 
 	void StartBrowser()
 	{
 		ASSERT_EQ(be_roster->Launch(kBrowserSignature), B_OK);
-		ASSERT_TRUE(Eventually([] { return BMessenger(kBrowserSignature).IsValid(); }));
+		ASSERT_TRUE(
+		    Eventually([] { return BMessenger(kBrowserSignature).IsValid(); }));
 		ASSERT_TRUE(Eventually([this] { return !Record().empty(); }));
 	}
 
@@ -206,8 +213,8 @@ TEST_F(QuorbelCommanderTest, InstallAddOnAsksMovesAndConfirms)
 	EXPECT_EQ(commander.InstallAddOn(), 0);
 	ASSERT_EQ(fAlerts.size(), 2u);
 	EXPECT_EQ(fAlerts[0].title, "Add-on installation");
-	EXPECT_EQ(fAlerts[0].text,
-	    "Would you like to install the VTL Toolkit's documentation for Quorbel?");
+	EXPECT_EQ(fAlerts[0].text, "Would you like to install the VTL Toolkit's "
+	                           "documentation for Quorbel?");
 	EXPECT_EQ(fAlerts[0].buttons,
 	    (std::vector<std::string>{"Yes", "No", "Don't ask anymore"}));
 	EXPECT_EQ(fAlerts[0].width, B_WIDTH_FROM_LABEL);
@@ -272,7 +279,8 @@ TEST_F(QuorbelCommanderTest, InstallAddOnWithoutBrowserOrFolderOrFile)
 	// A link to a plug-in counts as installed.
 	{
 		std::ofstream(fCase / "target") << "plug-in";
-		fs::create_symlink(fCase / "target", fBrowserFolder / "Add-ons" / kAddOn);
+		fs::create_symlink(
+		    fCase / "target", fBrowserFolder / "Add-ons" / kAddOn);
 		QuorbelCommander commander(kDocumentation, kAddOn, "Doc/index.html");
 		EXPECT_EQ(commander.InstallAddOn(), 1);
 		fs::remove(fBrowserFolder / "Add-ons" / kAddOn);
@@ -336,8 +344,9 @@ TEST_F(QuorbelCommanderTest, ShowAllLaunchesTheHiddenBrowser)
 
 	// The messenger is kept: a second request asks no 'Open'.
 	EXPECT_EQ(commander.Show("Summary", "Doing an add-on"), 0);
-	expected.insert(expected.end(), {"PSET Active true", "PGET Book",
-	    "PSET Index Summary", "PSET Topic Doing an add-on"});
+	expected.insert(
+	    expected.end(), {"PSET Active true", "PGET Book", "PSET Index Summary",
+	                        "PSET Topic Doing an add-on"});
 	EXPECT_EQ(Record(), expected);
 	EXPECT_TRUE(Opened().empty());
 }
@@ -349,9 +358,10 @@ TEST_F(QuorbelCommanderTest, ShowWhileTheBookIsShownSetsIndexThenTopic)
 	QuorbelCommander commander(kDocumentation, kAddOn, "Doc/index.html");
 	Install(commander);
 	EXPECT_EQ(commander.Show("Summary", "Loading Bitmaps"), 0);
-	EXPECT_EQ(Record(), (std::vector<std::string>{"Ready",
-	    "Open VTL Toolkit Documentation", "PSET Active true", "PGET Book",
-	    "PSET Index Summary", "PSET Topic Loading Bitmaps"}));
+	EXPECT_EQ(Record(),
+	    (std::vector<std::string>{"Ready", "Open VTL Toolkit Documentation",
+	        "PSET Active true", "PGET Book", "PSET Index Summary",
+	        "PSET Topic Loading Bitmaps"}));
 }
 
 TEST_F(QuorbelCommanderTest, BrowserThatQuitIsLaunchedAndAskedAgain)
@@ -367,10 +377,11 @@ TEST_F(QuorbelCommanderTest, BrowserThatQuitIsLaunchedAndAskedAgain)
 	fs::remove(fBrowserFolder / "record");
 
 	EXPECT_EQ(commander.Show(nullptr, "Using the application"), 0);
-	EXPECT_EQ(Record(), (std::vector<std::string>{"Hide", "Ready",
-	    "Open VTL Toolkit Documentation", "PSET Active true", "PGET Book",
-	    "PSET Book VTL Toolkit Documentation",
-	    "PSET Topic Using the application"}));
+	EXPECT_EQ(
+	    Record(), (std::vector<std::string>{"Hide", "Ready",
+	                  "Open VTL Toolkit Documentation", "PSET Active true",
+	                  "PGET Book", "PSET Book VTL Toolkit Documentation",
+	                  "PSET Topic Using the application"}));
 	app_info again;
 	ASSERT_EQ(be_roster->GetAppInfo(kBrowserSignature, &again), B_OK);
 	EXPECT_NE(again.team, info.team);
@@ -380,9 +391,8 @@ TEST_F(QuorbelCommanderTest, BrowserAnswersDecideTheResult)
 {
 	const std::vector<std::string> start
 	    = {"Ready", "Open VTL Toolkit Documentation"};
-	const std::vector<std::string> asked
-	    = {"Ready", "Open VTL Toolkit Documentation", "PSET Active true",
-	        "PGET Book"};
+	const std::vector<std::string> asked = {"Ready",
+	    "Open VTL Toolkit Documentation", "PSET Active true", "PGET Book"};
 	struct Case {
 		const char* name;
 		std::vector<std::string> config;

@@ -5,7 +5,7 @@
 
 #include "VTLTApp.h"
 
-#include "../platform/TestThreads.h"
+#include "../../platform/TestThreads.h"
 
 #include <AppDefs.h>
 #include <Messenger.h>
@@ -29,16 +29,19 @@ public:
 		});
 		return vttest::Eventually([this] {
 			VTLTApp* application = fApplication.load();
-			BWindow* window = application != nullptr
-			                          && application->CountWindows() >= 1
-			                      ? application->WindowAt(0)
-			                      : nullptr;
+			BWindow* window
+			    = application != nullptr && application->CountWindows() >= 1
+			          ? application->WindowAt(0)
+			          : nullptr;
 			return window != nullptr && !window->IsHidden();
 		}) && BPrivate::TestDriver::WaitIdle(Window(0));
 	}
 
 	VTLTApp* Application() const { return fApplication.load(); }
-	BWindow* Window(int32 index) const { return Application()->WindowAt(index); }
+	BWindow* Window(int32 index) const
+	{
+		return Application()->WindowAt(index);
+	}
 	int32 CountWindows() const { return Application()->CountWindows(); }
 
 	// Waits for the application to end; true once it has.

@@ -16,8 +16,7 @@ namespace {
 class Bytes {
 public:
 	explicit Bytes(bool bigEndian = false) : fBig(bigEndian) {}
-	template <class T>
-	Bytes& operator<<(T value)
+	template <class T> Bytes& operator<<(T value)
 	{
 		char raw[sizeof(T)];
 		std::memcpy(raw, &value, sizeof(T));
@@ -65,31 +64,33 @@ const uint8 G = s_cloudGrey.red;
 
 std::string PlyHeader(const char* format, const std::string& elements)
 {
-	return std::string("ply\nformat ") + format + " 1.0\ncomment made by a test\n"
-	       + elements + "end_header\n";
+	return std::string("ply\nformat ") + format
+	       + " 1.0\ncomment made by a test\n" + elements + "end_header\n";
 }
 
 } // namespace
 
 TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 {
-	const std::string xyzRgbUchar = "element vertex 2\nproperty float x\nproperty float y\n"
-	                                "property float z\nproperty uchar red\n"
-	                                "property uchar green\nproperty uchar blue\n";
-	const std::vector<Point> two = {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}};
+	const std::string xyzRgbUchar
+	    = "element vertex 2\nproperty float x\nproperty float y\n"
+	      "property float z\nproperty uchar red\n"
+	      "property uchar green\nproperty uchar blue\n";
+	const std::vector<Point> two
+	    = {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}};
 
 	Bytes little;
-	little << 1.0f << 2.0f << 3.0f << uint8(10) << uint8(20) << uint8(30) << -1.0f
-	       << 0.5f << 4.0f << uint8(255) << uint8(0) << uint8(7);
+	little << 1.0f << 2.0f << 3.0f << uint8(10) << uint8(20) << uint8(30)
+	       << -1.0f << 0.5f << 4.0f << uint8(255) << uint8(0) << uint8(7);
 	Bytes big(true);
 	big << 1.0f << 2.0f << 3.0f << uint8(10) << uint8(20) << uint8(30) << -1.0f
 	    << 0.5f << 4.0f << uint8(255) << uint8(0) << uint8(7);
 	// Doubles and integers, a list in the vertex, and an element before it
 	// with a list too.
 	Bytes mixed;
-	mixed << uint8(2) << int32(5) << int32(6) << double(1) << int16(2) << uint32(3)
-	      << uint8(3) << int32(7) << int32(8) << int32(9) << float(0.0f)
-	      << float(0.5f) << float(1.0f);
+	mixed << uint8(2) << int32(5) << int32(6) << double(1) << int16(2)
+	      << uint32(3) << uint8(3) << int32(7) << int32(8) << int32(9)
+	      << float(0.0f) << float(0.5f) << float(1.0f);
 	const std::string mixedHeader
 	    = "element camera 1\nproperty list uchar int view\n"
 	      "element vertex 1\nproperty double x\nproperty short y\n"
@@ -112,10 +113,12 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 		const char* fields;
 	} cases[] = {
 	    {"PLY ASCII with byte colours", kCloudPLY,
-	        PlyHeader("ascii", xyzRgbUchar) + "1 2 3 10 20 30\n-1 0.5 4 255 0 7\n", two,
-	        "x y z red green blue"},
+	        PlyHeader("ascii", xyzRgbUchar)
+	            + "1 2 3 10 20 30\n-1 0.5 4 255 0 7\n",
+	        two, "x y z red green blue"},
 	    {"PLY ASCII without colours, CR LF", kCloudPLY,
-	        "ply\r\nformat ascii 1.0\r\nelement vertex 1\r\nproperty float x\r\n"
+	        "ply\r\nformat ascii 1.0\r\nelement vertex 1\r\nproperty float "
+	        "x\r\n"
 	        "property float y\r\nproperty float z\r\nend_header\r\n7 8 9\r\n",
 	        {{7, 8, 9, G, G, G}}, "x y z"},
 	    {"PLY binary, little-endian", kCloudPLY,
@@ -132,12 +135,14 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 	        {{1, 2, 3, 0, 128, 255}}, "x y z red green blue"},
 	    {"PCD ASCII", kCloudPCD,
 	        "# .PCD v0.7\nVERSION 0.7\nFIELDS x y z\nSIZE 4 4 4\nTYPE F F F\n"
-	        "COUNT 1 1 1\nWIDTH 2\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS 2\n"
+	        "COUNT 1 1 1\nWIDTH 2\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS "
+	        "2\n"
 	        "DATA ascii\n1 2 3\n-1 0.5 4\n",
 	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}}, "x y z"},
 	    {"PCD ASCII with a packed float colour", kCloudPCD,
-	        std::string("VERSION 0.7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F F\n"
-	                    "WIDTH 1\nHEIGHT 1\nPOINTS 1\nDATA ascii\n1 2 3 ")
+	        std::string(
+	            "VERSION 0.7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F F\n"
+	            "WIDTH 1\nHEIGHT 1\nPOINTS 1\nDATA ascii\n1 2 3 ")
 	            + packedText + "\n",
 	        {{1, 2, 3, 10, 20, 30}}, "x y z rgb"},
 	    {"PCD binary with an integer colour", kCloudPCD,
@@ -150,8 +155,10 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 	    {"XYZ with colours and commas", kCloudXYZ,
 	        "1,2,3,10,20,30\r\n-1, 0.5, 4, 300, -5, 7\r\n",
 	        {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}}, "x y z r g b"},
-	    {"XYZ with CR line ends", kCloudXYZ, "1 2 3\r-1 0.5 4\r\r# a comment\r7 8 9",
-	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}, {7, 8, 9, G, G, G}}, "x y z"},
+	    {"XYZ with CR line ends", kCloudXYZ,
+	        "1 2 3\r-1 0.5 4\r\r# a comment\r7 8 9",
+	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}, {7, 8, 9, G, G, G}},
+	        "x y z"},
 	    {"PLY ASCII with CR line ends", kCloudPLY,
 	        "ply\rformat ascii 1.0\relement vertex 2\rproperty float x\r"
 	        "property float y\rproperty float z\rend_header\r7 8 9\r1 2 3\r",
@@ -161,8 +168,8 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 		SCOPED_TRACE(c.name);
 		CloudInfo info;
 		std::string error;
-		std::unique_ptr<VTPoints> points(
-		    ReadPointCloud(c.format, c.file.data(), c.file.size(), &info, &error));
+		std::unique_ptr<VTPoints> points(ReadPointCloud(
+		    c.format, c.file.data(), c.file.size(), &info, &error));
 		ASSERT_NE(points, nullptr) << error;
 		EXPECT_EQ(PointsOf(*points), c.points);
 		EXPECT_EQ(info.fields, c.fields);
@@ -172,8 +179,9 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 
 TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 {
-	const std::string vertex = "element vertex 3\nproperty float x\nproperty float y\n"
-	                           "property float z\n";
+	const std::string vertex
+	    = "element vertex 3\nproperty float x\nproperty float y\n"
+	      "property float z\n";
 	Bytes onePoint;
 	onePoint << 1.0f << 2.0f << 3.0f;
 	const struct {
@@ -183,46 +191,57 @@ TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 		const char* says;
 	} cases[] = {
 	    {"not PLY", kCloudPLY, "plx\nformat ascii 1.0\nend_header\n", "header"},
-	    {"no end of header", kCloudPLY, "ply\nformat ascii 1.0\n" + vertex, "header"},
-	    {"an unknown format", kCloudPLY, PlyHeader("binary_middle_endian", vertex),
+	    {"no end of header", kCloudPLY, "ply\nformat ascii 1.0\n" + vertex,
 	        "header"},
+	    {"an unknown format", kCloudPLY,
+	        PlyHeader("binary_middle_endian", vertex), "header"},
 	    {"an unknown type", kCloudPLY,
-	        PlyHeader("ascii", "element vertex 1\nproperty float128 x\n"), "header"},
-	    {"no z", kCloudPLY,
-	        PlyHeader("ascii", "element vertex 1\nproperty float x\nproperty float y\n"),
+	        PlyHeader("ascii", "element vertex 1\nproperty float128 x\n"),
 	        "header"},
-	    {"no vertices", kCloudPLY, PlyHeader("ascii", "element face 0\n"), "header"},
-	    {"ASCII cut short", kCloudPLY, PlyHeader("ascii", vertex) + "1 2 3\n4 5 6\n",
+	    {"no z", kCloudPLY,
+	        PlyHeader("ascii",
+	            "element vertex 1\nproperty float x\nproperty float y\n"),
+	        "header"},
+	    {"no vertices", kCloudPLY, PlyHeader("ascii", "element face 0\n"),
+	        "header"},
+	    {"ASCII cut short", kCloudPLY,
+	        PlyHeader("ascii", vertex) + "1 2 3\n4 5 6\n",
 	        "ends before its 3 points"},
 	    {"binary cut short", kCloudPLY,
 	        PlyHeader("binary_little_endian", vertex) + onePoint.Data(),
 	        "ends before its 3 points"},
 	    {"a count beyond any file", kCloudPLY,
 	        PlyHeader("binary_little_endian",
-	            "element vertex 4000000000000\nproperty float x\nproperty float y\n"
+	            "element vertex 4000000000000\nproperty float x\nproperty "
+	            "float y\n"
 	            "property float z\n"),
 	        "ends before"},
 	    {"a word that is no number", kCloudPLY,
 	        PlyHeader("ascii", vertex) + "1 2 3\n4 five 6\n7 8 9\n", "Point 2"},
-	    {"PCD without fields", kCloudPCD, "VERSION 0.7\nPOINTS 1\nDATA ascii\n1 2 3\n",
-	        "header"},
+	    {"PCD without fields", kCloudPCD,
+	        "VERSION 0.7\nPOINTS 1\nDATA ascii\n1 2 3\n", "header"},
 	    {"PCD sizes that do not match", kCloudPCD,
-	        "FIELDS x y z\nSIZE 4 4\nTYPE F F F\nPOINTS 1\nDATA ascii\n1 2 3\n", "header"},
+	        "FIELDS x y z\nSIZE 4 4\nTYPE F F F\nPOINTS 1\nDATA ascii\n1 2 3\n",
+	        "header"},
 	    {"PCD without z", kCloudPCD,
-	        "FIELDS x y\nSIZE 4 4\nTYPE F F\nPOINTS 1\nDATA ascii\n1 2\n", "x, y and z"},
+	        "FIELDS x y\nSIZE 4 4\nTYPE F F\nPOINTS 1\nDATA ascii\n1 2\n",
+	        "x, y and z"},
 	    {"PCD compressed", kCloudPCD,
-	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 1\nDATA binary_compressed\n",
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 1\nDATA "
+	        "binary_compressed\n",
 	        "Compressed"},
 	    {"PCD binary cut short", kCloudPCD,
 	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA binary\n"
 	            + onePoint.Data(),
 	        "ends before its 3 points"},
 	    {"PCD ASCII cut short", kCloudPCD,
-	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA ascii\n1 2 3\n",
+	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA ascii\n1 2 "
+	        "3\n",
 	        "ends before its 3 points"},
 	    {"a list in the vertex and a count beyond the file", kCloudPLY,
 	        PlyHeader("binary_little_endian",
-	            "element vertex 4294967295\nproperty list uchar int vertex_indices\n"
+	            "element vertex 4294967295\nproperty list uchar int "
+	            "vertex_indices\n"
 	            "property float x\nproperty float y\nproperty float z\n")
 	            + onePoint.Data(),
 	        "ends before its 4294967295 points"},
@@ -231,15 +250,18 @@ TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 	        "HEIGHT 4294967296\nDATA ascii\n1 2 3\n",
 	        "more points than"},
 	    {"PCD integer colour of 1e30", kCloudPCD,
-	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nPOINTS 1\nDATA ascii\n"
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nPOINTS 1\nDATA "
+	        "ascii\n"
 	        "1 2 3 1e30\n",
 	        "Point 1 is not valid"},
 	    {"PCD integer colour that is infinite", kCloudPCD,
-	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F I\nPOINTS 1\nDATA ascii\n"
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F I\nPOINTS 1\nDATA "
+	        "ascii\n"
 	        "1 2 3 -inf\n",
 	        "Point 1 is not valid"},
 	    {"PCD integer colour that is no number", kCloudPCD,
-	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nPOINTS 1\nDATA ascii\n"
+	        "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nPOINTS 1\nDATA "
+	        "ascii\n"
 	        "1 2 3 nan\n",
 	        "Point 1 is not valid"},
 	    {"XYZ with a word", kCloudXYZ, "1 2 3\nhello world again\n", "Line 2"},
@@ -250,8 +272,8 @@ TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 		CloudInfo info;
 		info.fields = "unchanged";
 		std::string error;
-		std::unique_ptr<VTPoints> points(
-		    ReadPointCloud(c.format, c.file.data(), c.file.size(), &info, &error));
+		std::unique_ptr<VTPoints> points(ReadPointCloud(
+		    c.format, c.file.data(), c.file.size(), &info, &error));
 		EXPECT_EQ(points, nullptr);
 		EXPECT_NE(error.find(c.says), std::string::npos) << error;
 		EXPECT_EQ(info.fields, "unchanged");
@@ -286,7 +308,8 @@ TEST(VTCloudFile, PointsWithoutAPositionAreLeftOutAndCounted)
 	        {{1, 2, 3, G, G, G}}, 2},
 	    {"a binary PLY", kCloudPLY,
 	        PlyHeader("binary_little_endian",
-	            "element vertex 2\nproperty float x\nproperty float y\nproperty float z\n")
+	            "element vertex 2\nproperty float x\nproperty float "
+	            "y\nproperty float z\n")
 	            + ply.Data(),
 	        {{7, 8, 9, G, G, G}}, 1},
 	    {"XYZ with every point placed", kCloudXYZ, "1 2 3\n4 5 6\n",
@@ -297,8 +320,8 @@ TEST(VTCloudFile, PointsWithoutAPositionAreLeftOutAndCounted)
 		SCOPED_TRACE(c.name);
 		CloudInfo info;
 		std::string error;
-		std::unique_ptr<VTPoints> points(
-		    ReadPointCloud(c.format, c.file.data(), c.file.size(), &info, &error));
+		std::unique_ptr<VTPoints> points(ReadPointCloud(
+		    c.format, c.file.data(), c.file.size(), &info, &error));
 		ASSERT_NE(points, nullptr) << error;
 		EXPECT_EQ(PointsOf(*points), c.points);
 		EXPECT_EQ(info.dropped, c.dropped);
@@ -314,7 +337,8 @@ TEST(VTCloudFile, TypesNameTheFormats)
 	EXPECT_EQ(format, kCloudPCD);
 	EXPECT_TRUE(CloudFormatOf("application/x-xyz-points", &format));
 	EXPECT_EQ(format, kCloudXYZ);
-	for (const char* other : {"text/plain", "image/x-photo-cd", "application/x-plyx", ""})
+	for (const char* other :
+	    {"text/plain", "image/x-photo-cd", "application/x-plyx", ""})
 		EXPECT_FALSE(CloudFormatOf(other, &format)) << other;
 	EXPECT_FALSE(CloudFormatOf(nullptr, &format));
 }
@@ -331,9 +355,12 @@ TEST(VTCloudFile, TextReadInPiecesGivesWhatOnePieceGives)
 	};
 	auto coloured = [](int i) {
 		return std::to_string(i) + ".5, -" + std::to_string(i) + " 2e-1 "
-		       + std::to_string(i % 256) + " 7 " + std::to_string(255 - i % 256);
+		       + std::to_string(i % 256) + " 7 "
+		       + std::to_string(255 - i % 256);
 	};
-	auto plain = [](int i) { return std::to_string(i) + " " + std::to_string(i) + " 1"; };
+	auto plain = [](int i) {
+		return std::to_string(i) + " " + std::to_string(i) + " 1";
+	};
 	const std::string vertices = "element vertex 300\nproperty float x\n"
 	                             "property float y\nproperty float z\n"
 	                             "property list uchar int extra\n"
@@ -353,7 +380,8 @@ TEST(VTCloudFile, TextReadInPiecesGivesWhatOnePieceGives)
 	} cases[] = {
 	    {"xyz with comments and blank lines, CR-LF, no final line end",
 	        kCloudXYZ,
-	        "# made by a test\r\n\r\n" + lines(400, "\r\n", coloured) + "# end\r\n7 8 9",
+	        "# made by a test\r\n\r\n" + lines(400, "\r\n", coloured)
+	            + "# end\r\n7 8 9",
 	        401, ""},
 	    {"xyz whose first point has no colour", kCloudXYZ,
 	        plain(0) + "\n" + lines(400, "\n", coloured), 401, ""},
@@ -363,10 +391,12 @@ TEST(VTCloudFile, TextReadInPiecesGivesWhatOnePieceGives)
 	        lines(400, "\n", coloured) + "1 2\n" + lines(5, "\n", coloured), 0,
 	        "Line 401 is not a point."},
 	    {"xyz with two bad lines", kCloudXYZ,
-	        lines(100, "\n", plain) + "oops\n" + lines(300, "\n", plain) + "1\n", 0,
-	        "Line 101 is not a point."},
+	        lines(100, "\n", plain) + "oops\n" + lines(300, "\n", plain)
+	            + "1\n",
+	        0, "Line 101 is not a point."},
 	    {"ply with faces after the vertices", kCloudPLY,
-	        PlyHeader("ascii", vertices + "element face 2\nproperty list uchar int v\n")
+	        PlyHeader("ascii",
+	            vertices + "element face 2\nproperty list uchar int v\n")
 	            + lines(300, "\n", vertex) + "3 0 1 2\n3 2 1 0\n",
 	        300, ""},
 	    {"ply with an invalid point in the last piece", kCloudPLY,
@@ -377,7 +407,8 @@ TEST(VTCloudFile, TextReadInPiecesGivesWhatOnePieceGives)
 	        PlyHeader("ascii", vertices) + lines(299, "\n", vertex), 0,
 	        "It ends before its 300 points."},
 	    {"ply with its last line unended", kCloudPLY,
-	        PlyHeader("ascii", vertices) + lines(299, "\n", vertex) + vertex(299),
+	        PlyHeader("ascii", vertices) + lines(299, "\n", vertex)
+	            + vertex(299),
 	        300, ""},
 	};
 	for (const auto& c : cases) {
@@ -418,17 +449,21 @@ TEST(VTCloudFile, LargeBinaryFilesAreReadInRangesAtOnce)
 		ply << float(i) << float(-1.0f * float(i % 1000)) << 0.5f << uint8(i)
 		    << uint8(i >> 8) << uint8(7);
 		pcd << float(i) << float(-1.0f * float(i % 1000)) << 0.5f
-		    << uint32((uint32(i & 0xFF) << 16) | (uint32((i >> 8) & 0xFF) << 8) | 7);
+		    << uint32((uint32(i & 0xFF) << 16) | (uint32((i >> 8) & 0xFF) << 8)
+		              | 7);
 	}
-	const std::string files[] = {
-	    PlyHeader("binary_little_endian",
-	        "element vertex " + std::to_string(count)
-	            + "\nproperty float x\nproperty float y\nproperty float z\n"
-	              "property uchar red\nproperty uchar green\nproperty uchar blue\n")
-	        + ply.Data(),
-	    "VERSION .7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nCOUNT 1 1 1 1\n"
-	    "WIDTH " + std::to_string(count) + "\nHEIGHT 1\nPOINTS "
-	        + std::to_string(count) + "\nDATA binary\n" + pcd.Data()};
+	const std::string files[]
+	    = {PlyHeader("binary_little_endian",
+	           "element vertex " + std::to_string(count)
+	               + "\nproperty float x\nproperty float y\nproperty float z\n"
+	                 "property uchar red\nproperty uchar green\nproperty uchar "
+	                 "blue\n")
+	            + ply.Data(),
+	        "VERSION .7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\nCOUNT 1 "
+	        "1 1 1\n"
+	        "WIDTH "
+	            + std::to_string(count) + "\nHEIGHT 1\nPOINTS "
+	            + std::to_string(count) + "\nDATA binary\n" + pcd.Data()};
 	const cloud_format formats[] = {kCloudPLY, kCloudPCD};
 	for (int f = 0; f < 2; f++) {
 		SCOPED_TRACE(f);
@@ -438,7 +473,8 @@ TEST(VTCloudFile, LargeBinaryFilesAreReadInRangesAtOnce)
 		    formats[f], files[f].data(), files[f].size(), &info, &error));
 		ASSERT_NE(points, nullptr) << error;
 		ASSERT_EQ(points->CountPoints(), count);
-		for (unsigned i : {0u, 999999u, 1000000u, 1250000u, 2499999u, 2500000u}) {
+		for (unsigned i :
+		    {0u, 999999u, 1000000u, 1250000u, 2499999u, 2500000u}) {
 			const float* xyz = points->Coords() + 3 * size_t(i);
 			const rgb_color c = points->Colors()[i];
 			EXPECT_EQ(xyz[0], float(i)) << i;

@@ -1,4 +1,4 @@
-#include "MainWinFixture.h"
+#include "../toolkit/MainWinFixture.h"
 
 #include "VTIO_ConfigView.h"
 
@@ -66,8 +66,12 @@ protected:
 		WritePicture("wide.ppm", 64, 32, [](int x, int) {
 			return x < 32 ? Rgb{0, 0, 0} : Rgb{200, 100, 50};
 		});
-		WritePicture("tall.ppm", 32, 64, [](int, int) { return Rgb{10, 20, 30}; });
-		WritePicture("white.ppm", 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
+		WritePicture("tall.ppm", 32, 64, [](int, int) {
+			return Rgb{10, 20, 30};
+		});
+		WritePicture("white.ppm", 8, 8, [](int, int) {
+			return Rgb{255, 255, 255};
+		});
 		WritePicture("black.ppm", 8, 8, [](int, int) { return Rgb{0, 0, 0}; });
 		// A picture's type, but not a picture's bytes.
 		std::ofstream(fRoot / "broken.png") << "not a picture at all";
@@ -79,7 +83,8 @@ protected:
 		    = dynamic_cast<VTIO_ConfigView*>(MainWinTester(fWindow).Panel(1));
 		ASSERT_NE(panel, nullptr);
 		c = VTIO_ConfigViewTester(panel);
-		fObject = dynamic_cast<VTImageObject*>(MainWinTester(fWindow).Object(1));
+		fObject
+		    = dynamic_cast<VTImageObject*>(MainWinTester(fWindow).Object(1));
 		ASSERT_NE(fObject, nullptr);
 	}
 
@@ -319,15 +324,16 @@ TEST_F(VTIO_ConfigViewTest, TheLayoutFollowsItsStepsInThreeColumns)
 
 	// Nothing overlaps its neighbours or runs out of its parent, and every
 	// control is at least as large as it asks to be.
-	for (BView* parent : {static_cast<BView*>(c.panel), static_cast<BView*>(c.xBox),
-	         static_cast<BView*>(c.yBox)}) {
+	for (BView* parent : {static_cast<BView*>(c.panel),
+	         static_cast<BView*>(c.xBox), static_cast<BView*>(c.yBox)}) {
 		for (int32 i = 0; i < parent->CountChildren(); i++) {
 			BView* a = parent->ChildAt(i);
 			SCOPED_TRACE(i);
 			const BRect bounds = parent->Bounds();
 			EXPECT_TRUE(bounds.Contains(a->Frame()));
 			for (int32 j = i + 1; j < parent->CountChildren(); j++)
-				EXPECT_FALSE(a->Frame().Intersects(parent->ChildAt(j)->Frame()));
+				EXPECT_FALSE(
+				    a->Frame().Intersects(parent->ChildAt(j)->Frame()));
 			if (dynamic_cast<BControl*>(a) == nullptr
 			    && dynamic_cast<BMenuField*>(a) == nullptr)
 				continue;
@@ -445,8 +451,8 @@ TEST_F(VTIO_ConfigViewTest, OtherChangesWaitForTheNextRecomputation)
 	EXPECT_EQ(fObject->xPointsMode, 1);
 	const VTPoints unchanged = tester.Points(1);
 	ASSERT_EQ(unchanged.CountPoints(), before.CountPoints());
-	EXPECT_TRUE(std::equal(before.Coords(), before.Coords() + 3 * before.CountPoints(),
-	    unchanged.Coords()));
+	EXPECT_TRUE(std::equal(before.Coords(),
+	    before.Coords() + 3 * before.CountPoints(), unchanged.Coords()));
 
 	// The recomputation takes them all: 63 by 31 points (the picture's
 	// measures, with the aspect no longer kept), the black half dropped,
@@ -470,15 +476,19 @@ TEST_F(VTIO_ConfigViewTest, RefusedFilesSayWhyAndChangeNothing)
 		bool height;
 		const char* alert;
 	} cases[] = {
-	    {"a text file as the picture", false, "Image loader: File must be an image!"},
-	    {"a broken picture", false, "Vantrel image loader: Unable to load image"},
-	    {"a text file as the height picture", true, "VTL Toolkit: can't load image!"},
+	    {"a text file as the picture", false,
+	        "Image loader: File must be an image!"},
+	    {"a broken picture", false,
+	        "Vantrel image loader: Unable to load image"},
+	    {"a text file as the height picture", true,
+	        "VTL Toolkit: can't load image!"},
 	    {"a broken height picture", true, "VTL Toolkit: can't load image!"},
 	};
 	for (const auto& row : cases) {
 		SCOPED_TRACE(row.name);
 		AlertLog alerts;
-		const bool text = std::string(row.name).find("text") != std::string::npos;
+		const bool text
+		    = std::string(row.name).find("text") != std::string::npos;
 		PickThrough(row.height ? c.newHeight : c.newImage,
 		    text ? "points.txt" : "broken.png");
 		EXPECT_EQ(alerts.Seen(), std::vector<std::string>{row.alert});
@@ -504,7 +514,8 @@ TEST_F(VTIO_ConfigViewTest, NewPicturesReplaceTheOldOnesInTheirThumbnails)
 		}
 		rgb_color color{};
 		EXPECT_EQ(driver::PixelAt(fWindow, middle, &color), B_OK);
-		return (uint32(color.red) << 16) | (uint32(color.green) << 8) | color.blue;
+		return (uint32(color.red) << 16) | (uint32(color.green) << 8)
+		       | color.blue;
 	};
 
 	PickThrough(c.newImage, "tall.ppm");

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -30,7 +30,7 @@ struct TestWindow {
 	BWindow* window;
 
 	explicit TestWindow(BRect frame = BRect(10, 10, 109, 59))
-		: window(new BWindow(frame, "test", B_TITLED_WINDOW, 0))
+	    : window(new BWindow(frame, "test", B_TITLED_WINDOW, 0))
 	{
 	}
 	~TestWindow()
@@ -72,8 +72,8 @@ protected:
 	{
 		std::string bytes = ReadFile();
 		BMessage settings;
-		EXPECT_EQ(settings.Unflatten(bytes.data(), ssize_t(bytes.size())),
-			B_OK);
+		EXPECT_EQ(
+		    settings.Unflatten(bytes.data(), ssize_t(bytes.size())), B_OK);
 		return settings;
 	}
 
@@ -81,7 +81,7 @@ protected:
 	std::string fPath;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PreferencesTest, FirstRunGivesDefaultsAndWritesTheFileAtTheEnd)
 {
@@ -109,8 +109,8 @@ TEST_F(PreferencesTest, FirstRunGivesDefaultsAndWritesTheFileAtTheEnd)
 	EXPECT_STREQ(entry.GetString("str"), "/home");
 	// Nothing is left beside the settings file.
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder),
-				  std::filesystem::directory_iterator()),
-		1);
+	              std::filesystem::directory_iterator()),
+	    1);
 }
 
 TEST_F(PreferencesTest, AStoreReplacesTheEntryOfItsKey)
@@ -147,7 +147,7 @@ TEST_F(PreferencesTest, FindPrefHandsOutACopyAndCountsEveryLookup)
 	BMessage custom('Cust');
 	custom.AddFloat("zoom", 1.5f);
 	store.AddPref(&custom, "View", 0);
-	EXPECT_EQ(custom.what, uint32('Cust'));  // the caller keeps its message
+	EXPECT_EQ(custom.what, uint32('Cust')); // the caller keeps its message
 
 	BMessage* found = store.FindPref("View", 0);
 	ASSERT_NE(found, nullptr);
@@ -314,8 +314,8 @@ TEST_F(PreferencesTest, AFailedWriteKeepsThePreviousFileWhole)
 
 	EXPECT_EQ(ReadFile(), before);
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder),
-				  std::filesystem::directory_iterator()),
-		1);
+	              std::filesystem::directory_iterator()),
+	    1);
 }
 
 TEST_F(PreferencesTest, AnUnwritableFolderLosesTheSettingsSilently)
@@ -329,7 +329,8 @@ TEST_F(PreferencesTest, AnUnwritableFolderLosesTheSettingsSilently)
 	EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(PreferencesTest, ATargetThatCannotBeWrittenIsLeftAsItIsAndNeverBlocksTheQuit)
+TEST_F(PreferencesTest,
+    ATargetThatCannotBeWrittenIsLeftAsItIsAndNeverBlocksTheQuit)
 {
 	const struct {
 		const char* name;
@@ -340,7 +341,8 @@ TEST_F(PreferencesTest, ATargetThatCannotBeWrittenIsLeftAsItIsAndNeverBlocksTheQ
 		        std::ofstream(path) << "kept";
 		        chmod(path.c_str(), 0444);
 	        }},
-	    {"a pipe nobody reads", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+	    {"a pipe nobody reads",
+	        [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -97,8 +97,14 @@ struct ExportWindowTester {
 
 // The image panel's controls that the check works.
 struct VTIO_ConfigViewTester {
-	static BButton* NewHeight(VTIO_ConfigView* panel) { return panel->fNewHeight; }
-	static BSlider* Amplitude(VTIO_ConfigView* panel) { return panel->fAmplitude; }
+	static BButton* NewHeight(VTIO_ConfigView* panel)
+	{
+		return panel->fNewHeight;
+	}
+	static BSlider* Amplitude(VTIO_ConfigView* panel)
+	{
+		return panel->fAmplitude;
+	}
 };
 
 namespace {
@@ -162,17 +168,16 @@ bool RightClick(BView* view, BPoint where)
 {
 	std::vector<driver::ShownMenuItem> items;
 	return driver::MouseDown(view, where, B_SECONDARY_MOUSE_BUTTON) == B_OK
-	       && driver::MouseUp(view, where) == B_OK
-	       && vttest::Eventually([&] {
+	       && driver::MouseUp(view, where) == B_OK && vttest::Eventually([&] {
 		          return driver::GetShownPopUpItems("", &items) == B_OK;
 	          });
 }
 
 bool Load(MainWin* main, const char* item, const fs::path& file)
 {
-	return driver::PickMenuItem(main, item) == B_OK
-	       && vttest::Eventually([] { return driver::PanelShowing(g_FilePanel); })
-	       && driver::ChooseFile(g_FilePanel, file.c_str()) == B_OK
+	return driver::PickMenuItem(main, item) == B_OK && vttest::Eventually([] {
+		return driver::PanelShowing(g_FilePanel);
+	}) && driver::ChooseFile(g_FilePanel, file.c_str()) == B_OK
 	       && driver::WaitIdle(main);
 }
 
@@ -218,12 +223,13 @@ int main(int argc, char** argv)
 		    || !vttest::Eventually([&] {
 			       return driver::PanelShowing(MainWinTester::SavePanel(main));
 		       })
-		    || driver::ChooseSaveName(MainWinTester::SavePanel(main),
-		           home.c_str(), "result.txt")
+		    || driver::ChooseSaveName(
+		           MainWinTester::SavePanel(main), home.c_str(), "result.txt")
 		           != B_OK
 		    || !driver::WaitIdle(main))
 			return Fail("the save panel did not save");
-		if (Coordinates(home / "result.txt") != Coordinates(samples / "torus.txt"))
+		if (Coordinates(home / "result.txt")
+		    != Coordinates(samples / "torus.txt"))
 			return Fail("the saved points are not the torus's");
 		Step("the saved file holds the torus's 60000 points");
 
@@ -236,19 +242,23 @@ int main(int argc, char** argv)
 		    = dynamic_cast<VTIO_ConfigView*>(MainWinTester::Panel(main, 2));
 		if (panel == nullptr)
 			return Fail("the picture's slot shows no image panel");
-		if (driver::ClickControl(VTIO_ConfigViewTester::NewHeight(panel)) != B_OK
-		    || !vttest::Eventually([] { return driver::PanelShowing(g_FilePanel); })
+		if (driver::ClickControl(VTIO_ConfigViewTester::NewHeight(panel))
+		        != B_OK
+		    || !vttest::Eventually(
+		        [] { return driver::PanelShowing(g_FilePanel); })
 		    || driver::ChooseFile(g_FilePanel, (samples / "dome.ppm").c_str())
 		           != B_OK
 		    || !driver::WaitIdle(main))
 			return Fail("the height picture did not load");
-		if (driver::DragSlider(VTIO_ConfigViewTester::Amplitude(panel), {800, 600})
+		if (driver::DragSlider(
+		        VTIO_ConfigViewTester::Amplitude(panel), {800, 600})
 		        != B_OK
 		    || !driver::WaitIdle(main))
 			return Fail("the amplitude slider did not move");
 		Step("the picture has a height picture, at amplitude 0.6");
 		const std::string desktop = "import -window root '"
-		                            + (output / "toolkit-desktop.png").string() + "'";
+		                            + (output / "toolkit-desktop.png").string()
+		                            + "'";
 		if (std::system(desktop.c_str()) != 0)
 			std::printf("note: no screenshot of the whole display\n");
 
@@ -257,8 +267,10 @@ int main(int argc, char** argv)
 		    || !driver::WaitIdle(main) || !driver::WaitIdle(toolkit.View()))
 			return Fail("the slider did not move");
 		snooze(300000);
-		if (driver::GrabWindow(main, (output / "toolkit-main.png").c_str()) != B_OK
-		    || driver::GrabWindow(toolkit.View(), (output / "toolkit-3d.png").c_str())
+		if (driver::GrabWindow(main, (output / "toolkit-main.png").c_str())
+		        != B_OK
+		    || driver::GrabWindow(
+		           toolkit.View(), (output / "toolkit-3d.png").c_str())
 		           != B_OK)
 			return Fail("the windows could not be grabbed");
 		Step("the morph is shown at 450 of 1000");
@@ -273,8 +285,8 @@ int main(int argc, char** argv)
 		    || !driver::WaitIdle(toolkit.View()))
 			return Fail("the wheel did not zoom");
 		snooze(300000);
-		if (driver::GrabWindow(toolkit.View(),
-		        (output / "toolkit-3d-zoomed.png").c_str())
+		if (driver::GrabWindow(
+		        toolkit.View(), (output / "toolkit-3d-zoomed.png").c_str())
 		    != B_OK)
 			return Fail("the zoomed picture could not be grabbed");
 		Step("the cloud is zoomed in by four notches");
@@ -286,7 +298,8 @@ int main(int argc, char** argv)
 		if (driver::PickPopUpItem("Export Morph…") != B_OK)
 			return Fail("the menu had no Export Morph…");
 		ExportWindow* dialog = nullptr;
-		if (!vttest::Eventually([&] { return (dialog = FindExportWindow()) != nullptr; })
+		if (!vttest::Eventually(
+		        [&] { return (dialog = FindExportWindow()) != nullptr; })
 		    || !driver::WaitIdle(dialog))
 			return Fail("the export dialog did not open");
 		Step("the 3D window's menu opened the export dialog");
@@ -295,10 +308,11 @@ int main(int argc, char** argv)
 		fs::create_directories(frames);
 		if (driver::ClickControl(ExportWindowTester::Choose(dialog)) != B_OK
 		    || !vttest::Eventually([&] {
-			       return driver::PanelShowing(ExportWindowTester::FolderPanel(dialog));
+			       return driver::PanelShowing(
+			           ExportWindowTester::FolderPanel(dialog));
 		       })
-		    || driver::ChooseFile(ExportWindowTester::FolderPanel(dialog),
-		           frames.c_str())
+		    || driver::ChooseFile(
+		           ExportWindowTester::FolderPanel(dialog), frames.c_str())
 		           != B_OK
 		    || !vttest::Eventually([&] {
 			       return ExportWindowTester::Folder(dialog) == frames.string();
@@ -313,17 +327,20 @@ int main(int argc, char** argv)
 		std::string trailing;
 		float fraction = 0;
 		if (!vttest::Eventually([&] {
-			    return driver::PeerProgress(ExportWindowTester::Progress(dialog),
-			               &leading, &trailing, &fraction)
+			    return driver::PeerProgress(
+			               ExportWindowTester::Progress(dialog), &leading,
+			               &trailing, &fraction)
 			               == B_OK
 			           && fraction > 0.1f;
 		    }))
 			return Fail("the progress bar did not move");
 		Screenshot(output / "toolkit-export.png");
-		if (!vttest::Eventually([&] {
-			    driver::WaitIdle(dialog);
-			    return !ExportWindowTester::Running(dialog);
-		    }, std::chrono::seconds(120)))
+		if (!vttest::Eventually(
+		        [&] {
+			        driver::WaitIdle(dialog);
+			        return !ExportWindowTester::Running(dialog);
+		        },
+		        std::chrono::seconds(120)))
 			return Fail("the export did not end");
 		int pictures = 0;
 		for (const auto& entry : fs::directory_iterator(frames))
@@ -332,10 +349,12 @@ int main(int argc, char** argv)
 		    || !fs::exists(frames / "morph-0120.png"))
 			return Fail("the export wrote " + std::to_string(pictures)
 			            + " pictures, not 120");
-		fs::copy_file(frames / "morph-0060.png", output / "toolkit-frame-0060.png",
+		fs::copy_file(frames / "morph-0060.png",
+		    output / "toolkit-frame-0060.png",
 		    fs::copy_options::overwrite_existing);
-		if (driver::UserClose(dialog) != B_OK
-		    || !vttest::Eventually([] { return FindExportWindow() == nullptr; }))
+		if (driver::UserClose(dialog) != B_OK || !vttest::Eventually([] {
+			    return FindExportWindow() == nullptr;
+		    }))
 			return Fail("the export dialog did not close");
 		Step("the export wrote 120 pictures of the morph");
 
@@ -345,7 +364,8 @@ int main(int argc, char** argv)
 		if (driver::ReadNextAlert(&about) != B_OK)
 			return Fail("the about box did not show");
 		const std::string shot = "import -window root '"
-		                         + (output / "toolkit-about.png").string() + "'";
+		                         + (output / "toolkit-about.png").string()
+		                         + "'";
 		if (std::system(shot.c_str()) != 0)
 			std::printf("note: no screenshot of the about box\n");
 		if (driver::AnswerNextAlert(1) != B_OK)

@@ -28,7 +28,8 @@ TEST(CloudTypes, AreKnownByNameAndByContent)
 	    fs::copy_options::overwrite_existing);
 	std::ofstream(packages / "chemistry.xml")
 	    << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-	       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+	       "<mime-info "
+	       "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
 	       "  <mime-type type=\"chemical/x-mopac-input\">\n"
 	       "    <glob pattern=\"*.dat\"/>\n"
 	       "    <glob pattern=\"*.las\"/>\n"
@@ -48,7 +49,8 @@ TEST(CloudTypes, AreKnownByNameAndByContent)
 	    {"cloud.ply", "ply\nformat ascii 1.0\n", "application/x-ply"},
 	    {"cloud.pcd", "# .PCD v0.7\nVERSION 0.7\n", "application/x-pcd"},
 	    {"cloud.xyz", "1 2 3\n", "application/x-xyz-points"},
-	    {"scan.dat", "ply\nformat binary_little_endian 1.0\n", "application/x-ply"},
+	    {"scan.dat", "ply\nformat binary_little_endian 1.0\n",
+	        "application/x-ply"},
 	    {"scan.txt", "ply\r\nformat ascii 1.0\r\n", "application/x-ply"},
 	    {"scan", "VERSION 0.7\nFIELDS x y z\n", "application/x-pcd"},
 	    {"site.dat", las, "application/vnd.las"},

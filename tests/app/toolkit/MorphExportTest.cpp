@@ -1,6 +1,6 @@
 #include "MorphExport.h"
 
-#include "PixelCompare.h"
+#include "../PixelCompare.h"
 #include "VTPicture.h"
 #include "VTTextObject.h"
 
@@ -9,7 +9,7 @@
 #include <VTMatrix.h>
 #include <VTPoints.h>
 
-#include "../platform/interface/MessageInbox.h"
+#include "../../platform/interface/MessageInbox.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ protected:
 	    export_kind kind, const fs::path& folder)
 	{
 		const size_t before = fInbox->Count();
-		EXPECT_EQ(exporter.Start(count, kind, folder.c_str(),
-		              BMessenger(fInbox)),
+		EXPECT_EQ(
+		    exporter.Start(count, kind, folder.c_str(), BMessenger(fInbox)),
 		    B_OK);
 		exporter.Wait();
 		return Until(before);
@@ -96,8 +96,8 @@ protected:
 	vttest::MessageInbox* fInbox = nullptr;
 	ViewPicture fView;
 	VTPoints fFrom = Coloured(VTPoints::Circle(3), {255, 0, 0, 255});
-	VTPoints fTo = Coloured(
-	    VTPoints::Segment(-1, -1, 0, 1, 1, 0, 8), {0, 0, 255, 255});
+	VTPoints fTo
+	    = Coloured(VTPoints::Segment(-1, -1, 0, 1, 1, 0, 8), {0, 0, 255, 255});
 };
 
 } // namespace
@@ -134,9 +134,9 @@ TEST_F(MorphExportTest, TextFramesRunFromTheFirstSetToTheSecond)
 	EXPECT_EQ(got[5].GetInt32("frame", -1), 5);
 
 	const std::vector<std::string> names = Names(fFolder);
-	ASSERT_EQ(names, (std::vector<std::string>{"morph-0001.txt",
-	                     "morph-0002.txt", "morph-0003.txt", "morph-0004.txt",
-	                     "morph-0005.txt"}));
+	ASSERT_EQ(
+	    names, (std::vector<std::string>{"morph-0001.txt", "morph-0002.txt",
+	               "morph-0003.txt", "morph-0004.txt", "morph-0005.txt"}));
 	for (int32 i = 0; i < 5; i++) {
 		std::string expected;
 		VTPoints frame = VTPoints::Morphing(
@@ -163,12 +163,14 @@ TEST_F(MorphExportTest, PictureFramesAreTheViewOfEachFrame)
 	const VTPoints* ends[] = {&fFrom, nullptr, &fTo};
 	for (int32 i = 0; i < 3; i++) {
 		SCOPED_TRACE(i);
-		const fs::path path = fFolder / MorphExporter::FrameName(i, 3, EXPORT_PICTURES);
-		std::unique_ptr<BBitmap> saved(BTranslationUtils::GetBitmap(path.c_str()));
+		const fs::path path
+		    = fFolder / MorphExporter::FrameName(i, 3, EXPORT_PICTURES);
+		std::unique_ptr<BBitmap> saved(
+		    BTranslationUtils::GetBitmap(path.c_str()));
 		ASSERT_NE(saved, nullptr);
 		const VTPoints frame = ends[i] != nullptr
-		    ? *ends[i]
-		    : VTPoints::Morphing(fFrom, fTo, 0.5f);
+		                           ? *ends[i]
+		                           : VTPoints::Morphing(fFrom, fTo, 0.5f);
 		std::unique_ptr<BBitmap> expected(RenderViewPicture(frame, fView));
 		ASSERT_NE(expected, nullptr);
 		EXPECT_EQ(saved->Bounds(), BRect(0, 0, 159, 119));
@@ -183,10 +185,10 @@ TEST_F(MorphExportTest, CancelStopsBetweenFramesAndFailuresNameTheFile)
 	// Cancelled once the first frame is reported. Frames this large take
 	// long enough that a thousand of them never finish first.
 	{
-		MorphExporter exporter(VTPoints::Circle(200000),
-		    VTPoints::Circle(150000), fView);
-		ASSERT_EQ(exporter.Start(1000, EXPORT_POINTS, fFolder.c_str(),
-		              BMessenger(fInbox)),
+		MorphExporter exporter(
+		    VTPoints::Circle(200000), VTPoints::Circle(150000), fView);
+		ASSERT_EQ(exporter.Start(
+		              1000, EXPORT_POINTS, fFolder.c_str(), BMessenger(fInbox)),
 		    B_OK);
 		ASSERT_FALSE(fInbox->WaitFor(1).empty());
 		exporter.Cancel();
@@ -220,6 +222,6 @@ TEST_F(MorphExportTest, CancelStopsBetweenFramesAndFailuresNameTheFile)
 		              BMessenger(fInbox)),
 		    B_BAD_VALUE)
 		    << count;
-	EXPECT_EQ(exporter.Start(2, EXPORT_POINTS, "", BMessenger(fInbox)),
-	    B_BAD_VALUE);
+	EXPECT_EQ(
+	    exporter.Start(2, EXPORT_POINTS, "", BMessenger(fInbox)), B_BAD_VALUE);
 }

@@ -2,10 +2,10 @@
 // and calls its LaunchWithAddOn() with an object of this program's own.
 #include <AppFileInfo.h>
 #include <Application.h>
+#include <Autolock.h>
 #include <File.h>
 #include <Message.h>
 #include <Roster.h>
-#include <Autolock.h>
 #include <StringView.h>
 #include <TestDriver.h>
 #include <TestDriverMenus.h>
@@ -115,8 +115,8 @@ TEST(LaunchWithAddOn, TypeOneOpensTheMainWindowWithTheObjectAndTypeZeroNothing)
 	{
 		BAutolock lock(window);
 		BView* background = window->ChildAt(0);
-		for (int32 i = 0; background != nullptr && i < background->CountChildren();
-		     i++) {
+		for (int32 i = 0;
+		     background != nullptr && i < background->CountChildren(); i++) {
 			BStringView* text
 			    = dynamic_cast<BStringView*>(background->ChildAt(i));
 			placeholder = placeholder
