@@ -11,6 +11,7 @@
 #include "VTCloudFile.h"
 
 #include <VTBusy.h>
+
 #include <VTColorConversion.h>
 #include <VTThreads.h>
 

@@ -2,9 +2,10 @@
 
 #include "LinePieces.h"
 
+#include <VTBusy.h>
+
 #include <GraphicsDefs.h>
 #include <ReplaceFile.h>
-#include <VTBusy.h>
 #include <VTColorConversion.h>
 #include <VTPoints.h>
 #include <VTThreads.h>

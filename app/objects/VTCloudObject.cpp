@@ -3,6 +3,7 @@
 #include "VTCloudView.h"
 
 #include <Alerts.h>
+
 #include <VTPoints.h>
 
 #include <new>

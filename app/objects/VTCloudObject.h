@@ -12,6 +12,7 @@
 
 #include <VTCloudFile.h>
 #include <WholeFile.h>
+
 #include <memory>
 #include <string>
 

@@ -4,6 +4,7 @@
 #include "VTImageObject.h"
 
 #include <Alerts.h>
+
 #include <Bitmap.h>
 #include <Button.h>
 #include <CheckBox.h>

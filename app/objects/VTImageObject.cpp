@@ -3,13 +3,14 @@
 #include "VTIO_ConfigView.h"
 
 #include <Alerts.h>
+#include <VTBusy.h>
+
 #include <Bitmap.h>
 #include <DataIO.h>
 #include <GraphicsDefs.h>
 #include <MimeType.h>
 #include <Rect.h>
 #include <TranslationUtils.h>
-#include <VTBusy.h>
 #include <VTMatrix.h>
 #include <VTPoints.h>
 #include <VTVector.h>

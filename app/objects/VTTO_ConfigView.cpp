@@ -4,6 +4,7 @@
 #include "VTTextObject.h"
 
 #include <Alerts.h>
+
 #include <Button.h>
 #include <Entry.h>
 #include <File.h>

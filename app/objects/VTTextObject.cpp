@@ -3,6 +3,7 @@
 #include "VTTO_ConfigView.h"
 
 #include <Alerts.h>
+
 #include <MimeType.h>
 #include <VTPoints.h>
 

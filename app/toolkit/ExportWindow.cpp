@@ -1,7 +1,8 @@
 #include "ExportWindow.h"
 
-#include <Alert.h>
 #include <Alerts.h>
+
+#include <Alert.h>
 #include <Button.h>
 #include <Entry.h>
 #include <FilePanel.h>

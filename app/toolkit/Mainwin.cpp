@@ -3,18 +3,22 @@
 #include "ExportWindow.h"
 #include "QuorbelCommander.h"
 
-#include <Alert.h>
 #include <Alerts.h>
+#include <ChosenFile.h>
+#include <Folders.h>
+#include <Preferences.h>
+#include <VTTextObject.h>
+#include <ViewWindow.h>
+
+#include <Alert.h>
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
-#include <ChosenFile.h>
 #include <Cursor.h>
 #include <Directory.h>
 #include <Entry.h>
 #include <FilePanel.h>
 #include <FindDirectory.h>
-#include <Folders.h>
 #include <InterfaceDefs.h>
 #include <Menu.h>
 #include <MenuBar.h>
@@ -22,7 +26,6 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <Path.h>
-#include <Preferences.h>
 #include <Roster.h>
 #include <Screen.h>
 #include <Slider.h>
@@ -31,9 +34,7 @@
 #include <StringView.h>
 #include <VTObject.h>
 #include <VTPoints.h>
-#include <VTTextObject.h>
 #include <View.h>
-#include <ViewWindow.h>
 
 #include <algorithm>
 #include <cmath>

@@ -17,11 +17,12 @@
 #ifndef _MAINWIN_H
 #define _MAINWIN_H
 
+#include <VTBusy.h>
+#include <VTObjectTrans.h>
+
 #include <Entry.h>
 #include <Messenger.h>
 #include <SupportDefs.h>
-#include <VTBusy.h>
-#include <VTObjectTrans.h>
 #include <Window.h>
 #include <image.h>
 

@@ -3,19 +3,20 @@
 #include "Mainwin.h"
 
 #include <Alerts.h>
+#include <VTCloudObject.h>
+#include <VTImageObject.h>
+#include <VTObjectTrans.h>
+#include <VTTextObject.h>
+#include <WholeFile.h>
+
 #include <File.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Path.h>
 #include <Slider.h>
 #include <StringView.h>
-#include <VTCloudObject.h>
-#include <VTImageObject.h>
 #include <VTObject.h>
-#include <VTObjectTrans.h>
-#include <VTTextObject.h>
 #include <View.h>
-#include <WholeFile.h>
 
 #include <algorithm>
 #include <cctype>

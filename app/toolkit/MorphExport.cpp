@@ -1,8 +1,9 @@
 #include "MorphExport.h"
 
+#include <VTTextObject.h>
+
 #include <Bitmap.h>
 #include <Message.h>
-#include <VTTextObject.h>
 
 #include <algorithm>
 #include <memory>

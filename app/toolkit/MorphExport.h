@@ -11,10 +11,11 @@
 #ifndef _MORPH_EXPORT_H
 #define _MORPH_EXPORT_H
 
+#include <VTPicture.h>
+
 #include <Messenger.h>
 #include <OS.h>
 #include <SupportDefs.h>
-#include <VTPicture.h>
 #include <VTPoints.h>
 
 #include <atomic>

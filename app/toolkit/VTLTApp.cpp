@@ -2,6 +2,8 @@
 
 #include "Mainwin.h"
 
+#include <Preferences.h>
+
 #include <Alert.h>
 #include <AppDefs.h>
 #include <Directory.h>
@@ -9,7 +11,6 @@
 #include <FindDirectory.h>
 #include <Messenger.h>
 #include <Path.h>
-#include <Preferences.h>
 
 #include <cstdio>
 

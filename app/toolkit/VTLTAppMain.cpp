@@ -1,8 +1,9 @@
 // The toolkit's entry point: one application object, run until it quits.
 #include "VTLTApp.h"
 
-#include <Messenger.h>
 #include <StartUp.h>
+
+#include <Messenger.h>
 
 int main()
 {

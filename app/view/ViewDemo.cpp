@@ -9,13 +9,14 @@
 // toolkit's settings.
 #include "ViewWindow.h"
 
+#include <Preferences.h>
+#include <StartUp.h>
+
 #include <Application.h>
 #include <Directory.h>
 #include <FindDirectory.h>
 #include <Messenger.h>
 #include <Path.h>
-#include <Preferences.h>
-#include <StartUp.h>
 #include <VTPoints.h>
 
 #include <cmath>

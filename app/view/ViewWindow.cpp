@@ -1,7 +1,9 @@
 #include "ViewWindow.h"
 
-#include <Alert.h>
 #include <Alerts.h>
+#include <Preferences.h>
+
+#include <Alert.h>
 #include <Application.h>
 #include <Autolock.h>
 #include <Bitmap.h>
@@ -11,7 +13,6 @@
 #include <MenuItem.h>
 #include <Path.h>
 #include <PopUpMenu.h>
-#include <Preferences.h>
 #include <StringView.h>
 #include <VTPoints.h>
 
