@@ -411,6 +411,12 @@ inline double ReadValue(const uint8* at, ValueType type, bool bigEndian)
 	}
 }
 
+// What a reader says of a file that ends before its `count` points.
+inline std::string EndsBefore(uint64 count)
+{
+	return "It ends before its " + std::to_string(count) + " points.";
+}
+
 // The readers of the formats: the file's points into `builder`, what it
 // held into `info`; false with `error` saying why.
 bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,

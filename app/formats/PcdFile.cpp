@@ -26,23 +26,34 @@ rgb_color PackedColor(uint32 packed)
 	    uint8(packed >> 16), uint8(packed >> 8), uint8(packed), 255};
 }
 
-} // namespace
+const char* const s_bad = "Its PCD header is not valid.";
 
-bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
-    std::string* error)
-{
-	const std::string bad = "Its PCD header is not valid.";
-	Text text(data, size);
-	std::string_view line;
+// What a PCD header announces: the fields and where each lies in a point,
+// the point count, the kind of data, and which fields are the position
+// and the colour (-1 for none).
+struct PcdHeader {
 	std::vector<PcdField> fields;
+	size_t stride = 0;
+	uint64 points = 0;
+	std::string dataKind;
+	int x = -1, y = -1, z = -1, rgb = -1;
+};
+
+// The header up to its "DATA" line, with the fields checked and placed;
+// false with `error` saying why it is none.
+bool ReadHeader(
+    Text& text, PcdHeader* header, CloudInfo* info, std::string* error)
+{
+	std::string_view line;
+	std::vector<PcdField>& fields = header->fields;
 	std::vector<std::string_view> sizes;
 	std::vector<std::string_view> types;
 	std::vector<std::string_view> counts;
-	uint64 points = 0;
+	uint64& points = header->points;
 	uint64 width = 0;
 	uint64 height = 1;
 	bool pointsSeen = false;
-	std::string dataKind;
+	std::string& dataKind = header->dataKind;
 	while (dataKind.empty() && text.Line(&line)) {
 		const std::vector<std::string_view> words = Words(line);
 		if (words.empty() || words[0][0] == '#')
@@ -60,12 +71,12 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			counts = rest;
 		} else if (words[0] == "WIDTH" && rest.size() == 1) {
 			if (!Count(rest[0], &width)) {
-				*error = bad;
+				*error = s_bad;
 				return false;
 			}
 		} else if (words[0] == "HEIGHT" && rest.size() == 1) {
 			if (!Count(rest[0], &height)) {
-				*error = bad;
+				*error = s_bad;
 				return false;
 			}
 		} else if (words[0] == "POINTS" && rest.size() == 1) {
@@ -73,7 +84,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		} else if (words[0] == "DATA" && rest.size() == 1) {
 			dataKind = std::string(rest[0]);
 		} else if (words[0] != "VERSION" && words[0] != "VIEWPOINT") {
-			*error = bad;
+			*error = s_bad;
 			return false;
 		}
 	}
@@ -84,17 +95,20 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	if (fields.empty() || sizes.size() != fields.size()
 	    || types.size() != fields.size()
 	    || (!counts.empty() && counts.size() != fields.size())) {
-		*error = bad;
+		*error = s_bad;
 		return false;
 	}
-	int x = -1, y = -1, z = -1, rgb = -1;
-	size_t stride = 0;
+	int& x = header->x;
+	int& y = header->y;
+	int& z = header->z;
+	int& rgb = header->rgb;
+	size_t& stride = header->stride;
 	for (size_t f = 0; f < fields.size(); f++) {
 		PcdField& field = fields[f];
 		uint64 bytes = 0;
 		if (!Count(sizes[f], &bytes) || types[f].size() != 1
 		    || (!counts.empty() && !Count(counts[f], &field.count))) {
-			*error = bad;
+			*error = s_bad;
 			return false;
 		}
 		const char kind = types[f][0];
@@ -107,7 +121,7 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		                                    || bytes == 4 || bytes == 8);
 		if ((kind != 'F' && kind != 'I' && kind != 'U') || !sizeOk
 		    || field.count == 0 || field.count > 1024) {
-			*error = bad;
+			*error = s_bad;
 			return false;
 		}
 		field.offset = stride;
@@ -128,68 +142,80 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	info->colored = rgb >= 0;
 	info->fields
 	    = "x y z" + (rgb >= 0 ? " " + fields[size_t(rgb)].name : std::string());
-	const std::string truncated
-	    = "It ends before its " + std::to_string(points) + " points.";
+	return true;
+}
 
-	if (dataKind == "binary") {
-		const uint8* at = reinterpret_cast<const uint8*>(text.Position());
-		const size_t left
-		    = size_t(reinterpret_cast<const uint8*>(data) + size - at);
-		if (double(points) * double(stride) > double(left)) {
-			*error = truncated;
-			return false;
-		}
-		if (!builder->Reserve(points, error))
-			return false;
-		const auto single = [&](int f) {
-			return fields[size_t(f)].type.kind == kReal
-			       && fields[size_t(f)].type.size == 4;
-		};
-		// Consecutive floats in this machine's order are read as they lie.
-		if (std::endian::native == std::endian::little && single(x) && single(y)
-		    && single(z)
-		    && fields[size_t(y)].offset == fields[size_t(x)].offset + 4
-		    && fields[size_t(z)].offset == fields[size_t(x)].offset + 8) {
-			const size_t xyz = fields[size_t(x)].offset;
-			const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
-			ForRanges(points, [&](uint64 from, uint64 to) {
-				const uint8* item = at + size_t(from) * stride;
-				for (uint64 i = from; i < to; i++, item += stride) {
-					std::memcpy(builder->CoordsAt(i), item + xyz, 12);
-					uint32 packed = 0;
-					if (rgb >= 0)
-						std::memcpy(&packed, item + color, 4);
-					*builder->ColorAt(i)
-					    = rgb >= 0 ? PackedColor(packed) : s_cloudGrey;
-				}
-			});
-			builder->Keep(0, points);
-			return true;
-		}
-		for (uint64 i = 0; i < points; i++, at += stride) {
-			ReportEvery(i, points);
-			rgb_color color = s_cloudGrey;
-			if (rgb >= 0) {
-				uint32 packed;
-				std::memcpy(&packed, at + fields[size_t(rgb)].offset, 4);
-				color = PackedColor(packed);
-			}
-			builder->Add(float(ReadValue(at + fields[size_t(x)].offset,
-			                 fields[size_t(x)].type, false)),
-			    float(ReadValue(at + fields[size_t(y)].offset,
-			        fields[size_t(y)].type, false)),
-			    float(ReadValue(at + fields[size_t(z)].offset,
-			        fields[size_t(z)].type, false)),
-			    color);
-		}
-		return true;
-	}
-	if (dataKind != "ascii") {
-		*error = dataKind == "binary_compressed"
-		             ? "Compressed PCD files are not read."
-		             : bad;
+// The points of binary data, from `at` to `end`: consecutive floats in
+// this machine's order are copied as they lie, anything else read value by
+// value.
+bool ReadBinaryPoints(const uint8* at, const uint8* end,
+    const PcdHeader& header, Builder* builder, std::string* error)
+{
+	const std::vector<PcdField>& fields = header.fields;
+	const uint64 points = header.points;
+	const size_t stride = header.stride;
+	const int x = header.x, y = header.y, z = header.z, rgb = header.rgb;
+	const std::string truncated = EndsBefore(points);
+	const size_t left = size_t(end - at);
+	if (double(points) * double(stride) > double(left)) {
+		*error = truncated;
 		return false;
 	}
+	if (!builder->Reserve(points, error))
+		return false;
+	const auto single = [&](int f) {
+		return fields[size_t(f)].type.kind == kReal
+		       && fields[size_t(f)].type.size == 4;
+	};
+	// Consecutive floats in this machine's order are read as they lie.
+	if (std::endian::native == std::endian::little && single(x) && single(y)
+	    && single(z) && fields[size_t(y)].offset == fields[size_t(x)].offset + 4
+	    && fields[size_t(z)].offset == fields[size_t(x)].offset + 8) {
+		const size_t xyz = fields[size_t(x)].offset;
+		const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
+		ForRanges(points, [&](uint64 from, uint64 to) {
+			const uint8* item = at + size_t(from) * stride;
+			for (uint64 i = from; i < to; i++, item += stride) {
+				std::memcpy(builder->CoordsAt(i), item + xyz, 12);
+				uint32 packed = 0;
+				if (rgb >= 0)
+					std::memcpy(&packed, item + color, 4);
+				*builder->ColorAt(i)
+				    = rgb >= 0 ? PackedColor(packed) : s_cloudGrey;
+			}
+		});
+		builder->Keep(0, points);
+		return true;
+	}
+	for (uint64 i = 0; i < points; i++, at += stride) {
+		ReportEvery(i, points);
+		rgb_color color = s_cloudGrey;
+		if (rgb >= 0) {
+			uint32 packed;
+			std::memcpy(&packed, at + fields[size_t(rgb)].offset, 4);
+			color = PackedColor(packed);
+		}
+		builder->Add(float(ReadValue(at + fields[size_t(x)].offset,
+		                 fields[size_t(x)].type, false)),
+		    float(ReadValue(
+		        at + fields[size_t(y)].offset, fields[size_t(y)].type, false)),
+		    float(ReadValue(
+		        at + fields[size_t(z)].offset, fields[size_t(z)].type, false)),
+		    color);
+	}
+	return true;
+}
+
+// The points of text data, a line each; the first line that is no point
+// refuses the file. `size` is the whole file's.
+bool ReadAsciiPoints(Text& text, size_t size, const PcdHeader& header,
+    Builder* builder, std::string* error)
+{
+	const std::vector<PcdField>& fields = header.fields;
+	const uint64 points = header.points;
+	const int x = header.x, y = header.y, z = header.z, rgb = header.rgb;
+	const std::string truncated = EndsBefore(points);
+	std::string_view line;
 	if (points > size / 2) {
 		*error = truncated;
 		return false;
@@ -251,6 +277,29 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		return false;
 	}
 	return true;
+}
+
+} // namespace
+
+bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error)
+{
+	Text text(data, size);
+	PcdHeader header;
+	if (!ReadHeader(text, &header, info, error))
+		return false;
+	if (header.dataKind == "binary") {
+		return ReadBinaryPoints(reinterpret_cast<const uint8*>(text.Position()),
+		    reinterpret_cast<const uint8*>(data) + size, header, builder,
+		    error);
+	}
+	if (header.dataKind != "ascii") {
+		*error = header.dataKind == "binary_compressed"
+		             ? "Compressed PCD files are not read."
+		             : s_bad;
+		return false;
+	}
+	return ReadAsciiPoints(text, size, header, builder, error);
 }
 
 } // namespace CloudReading

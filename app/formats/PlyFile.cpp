@@ -75,21 +75,23 @@ struct VertexFields {
 	}
 };
 
-} // namespace
-
-bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
-    std::string* error)
-{
-	const std::string bad = "Its PLY header is not valid.";
-	Text text(data, size);
-	std::string_view line;
-	if (!text.Line(&line) || line != "ply") {
-		*error = bad;
-		return false;
-	}
-	enum { kAscii, kLittle, kBig } format = kAscii;
-	bool formatSeen = false;
+// What a PLY header announces.
+enum ply_format { kAscii, kLittle, kBig };
+struct PlyHeader {
+	ply_format format = kAscii;
 	std::vector<PlyElement> elements;
+};
+
+// The header from the "ply" line to "end_header"; false for anything that
+// is not one.
+bool ReadHeader(Text& text, PlyHeader* header)
+{
+	std::string_view line;
+	if (!text.Line(&line) || line != "ply")
+		return false;
+	bool formatSeen = false;
+	std::vector<PlyElement>& elements = header->elements;
+	ply_format& format = header->format;
 	bool ended = false;
 	while (!ended && text.Line(&line)) {
 		const std::vector<std::string_view> words = Words(line);
@@ -109,7 +111,6 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			PlyElement element;
 			element.name = std::string(words[1]);
 			if (!Count(words[2], &element.count)) {
-				*error = bad;
 				return false;
 			}
 			elements.push_back(element);
@@ -124,119 +125,121 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 				property.list = true;
 				property.name = std::string(words[4]);
 			} else {
-				*error = bad;
 				return false;
 			}
 			elements.back().properties.push_back(property);
 		} else if (words[0] == "end_header") {
 			ended = true;
 		} else {
-			*error = bad;
 			return false;
 		}
 	}
-	const auto vertex = std::find_if(elements.begin(), elements.end(),
-	    [](const PlyElement& e) { return e.name == "vertex"; });
-	VertexFields fields;
-	if (!ended || !formatSeen || vertex == elements.end()
-	    || !fields.Find(*vertex, info)) {
-		*error = bad;
+	return ended && formatSeen;
+}
+
+using Vertex = std::vector<PlyElement>::const_iterator;
+
+// The vertices of a text file, after its header:
+//   1. the items of the elements before them are stepped over, a line each;
+//   2. the vertex lines are read in pieces at once, each into its place;
+//   3. the first invalid point in the file's order refuses the file, and a
+//      file without all of its lines only when every line it has is valid.
+bool ReadAsciiVertices(Text& text, const char* data, size_t size,
+    const PlyHeader& header, Vertex vertex, const VertexFields& fields,
+    Builder* builder, const CloudInfo* info, std::string* error)
+{
+	const std::string truncated = EndsBefore(vertex->count);
+	std::string_view line;
+	// Each item one line, in the order of the elements.
+	if (vertex->count > size / 2) {
+		*error = truncated;
 		return false;
 	}
-	const std::string truncated
-	    = "It ends before its " + std::to_string(vertex->count) + " points.";
-
-	if (format == kAscii) {
-		// Each item one line, in the order of the elements.
-		if (vertex->count > size / 2) {
-			*error = truncated;
-			return false;
-		}
-		for (auto e = elements.begin(); e != vertex; e++) {
-			for (uint64 i = 0; i < e->count; i++) {
-				if (!text.Line(&line)) {
-					*error = truncated;
-					return false;
-				}
-			}
-		}
-		if (!builder->Reserve(vertex->count, error))
-			return false;
-		// The vertices are the next `count` lines: pieces of them are read
-		// at once, each into its place. The first invalid point in the
-		// file's order is the one reported; a file without all of its
-		// lines, only when every line it has is valid.
-		std::vector<Piece> pieces = SplitLines(text.Position(), data + size);
-		CountLines(&pieces);
-		std::vector<uint64> failed(pieces.size(), 0);
-		RunParts(pieces.size(), [&](size_t n) {
-			const Piece& piece = pieces[n];
-			if (piece.before >= vertex->count)
-				return;
-			const uint64 take
-			    = std::min(piece.lines, vertex->count - piece.before);
-			Text lines(piece.begin, size_t(piece.end - piece.begin));
-			std::string_view line;
-			std::vector<float> values(vertex->properties.size());
-			for (uint64 k = 0; k < take && lines.Line(&line); k++) {
-				const uint64 i = piece.before + k;
-				ReportEvery(k, take);
-				const char* at = line.data();
-				const char* lineEnd = at + line.size();
-				bool ok = true;
-				for (size_t p = 0; ok && p < vertex->properties.size(); p++) {
-					const PlyProperty& property = vertex->properties[p];
-					float items = 1;
-					if (property.list
-					    && !NextNumber(at, lineEnd, &items, s_blanks))
-						items = -1;
-					ok = items >= 0;
-					for (float m = 0; ok && m < items; m++)
-						ok = NextNumber(at, lineEnd, &values[p], s_blanks);
-				}
-				if (!ok) {
-					failed[n] = i + 1;
-					return;
-				}
-				rgb_color color = s_cloudGrey;
-				if (info->colored) {
-					for (int c = 0; c < 3; c++) {
-						const PlyProperty& p
-						    = vertex->properties[size_t(fields.index[3 + c])];
-						(&color.red)[c]
-						    = ClampedByte(values[size_t(fields.index[3 + c])],
-						        p.type.kind == kReal);
-					}
-				}
-				float* xyz = builder->CoordsAt(i);
-				xyz[0] = values[size_t(fields.index[0])];
-				xyz[1] = values[size_t(fields.index[1])];
-				xyz[2] = values[size_t(fields.index[2])];
-				*builder->ColorAt(i) = color;
-			}
-		});
-		uint64 lines = 0;
-		for (size_t n = 0; n < pieces.size(); n++) {
-			if (failed[n] != 0) {
-				*error
-				    = "Point " + std::to_string(failed[n]) + " is not valid.";
+	for (auto e = header.elements.begin(); e != vertex; e++) {
+		for (uint64 i = 0; i < e->count; i++) {
+			if (!text.Line(&line)) {
+				*error = truncated;
 				return false;
 			}
-			lines += pieces[n].lines;
 		}
-		if (lines < vertex->count) {
-			*error = truncated;
+	}
+	if (!builder->Reserve(vertex->count, error))
+		return false;
+	// The vertices are the next `count` lines: pieces of them are read
+	// at once, each into its place. The first invalid point in the
+	// file's order is the one reported; a file without all of its
+	// lines, only when every line it has is valid.
+	std::vector<Piece> pieces = SplitLines(text.Position(), data + size);
+	CountLines(&pieces);
+	std::vector<uint64> failed(pieces.size(), 0);
+	RunParts(pieces.size(), [&](size_t n) {
+		const Piece& piece = pieces[n];
+		if (piece.before >= vertex->count)
+			return;
+		const uint64 take = std::min(piece.lines, vertex->count - piece.before);
+		Text lines(piece.begin, size_t(piece.end - piece.begin));
+		std::string_view line;
+		std::vector<float> values(vertex->properties.size());
+		for (uint64 k = 0; k < take && lines.Line(&line); k++) {
+			const uint64 i = piece.before + k;
+			ReportEvery(k, take);
+			const char* at = line.data();
+			const char* lineEnd = at + line.size();
+			bool ok = true;
+			for (size_t p = 0; ok && p < vertex->properties.size(); p++) {
+				const PlyProperty& property = vertex->properties[p];
+				float items = 1;
+				if (property.list && !NextNumber(at, lineEnd, &items, s_blanks))
+					items = -1;
+				ok = items >= 0;
+				for (float m = 0; ok && m < items; m++)
+					ok = NextNumber(at, lineEnd, &values[p], s_blanks);
+			}
+			if (!ok) {
+				failed[n] = i + 1;
+				return;
+			}
+			rgb_color color = s_cloudGrey;
+			if (info->colored) {
+				for (int c = 0; c < 3; c++) {
+					const PlyProperty& p
+					    = vertex->properties[size_t(fields.index[3 + c])];
+					(&color.red)[c]
+					    = ClampedByte(values[size_t(fields.index[3 + c])],
+					        p.type.kind == kReal);
+				}
+			}
+			float* xyz = builder->CoordsAt(i);
+			xyz[0] = values[size_t(fields.index[0])];
+			xyz[1] = values[size_t(fields.index[1])];
+			xyz[2] = values[size_t(fields.index[2])];
+			*builder->ColorAt(i) = color;
+		}
+	});
+	uint64 lines = 0;
+	for (size_t n = 0; n < pieces.size(); n++) {
+		if (failed[n] != 0) {
+			*error = "Point " + std::to_string(failed[n]) + " is not valid.";
 			return false;
 		}
-		builder->Keep(0, vertex->count);
-		return true;
+		lines += pieces[n].lines;
 	}
+	if (lines < vertex->count) {
+		*error = truncated;
+		return false;
+	}
+	builder->Keep(0, vertex->count);
+	return true;
+}
 
-	// Binary: step over the elements before the vertices, item by item
-	// where they hold lists.
-	const bool big = format == kBig;
-	const uint8* at = reinterpret_cast<const uint8*>(text.Position());
-	const uint8* end = reinterpret_cast<const uint8*>(data) + size;
+// The vertices of a binary file, after its header: the elements before
+// them are stepped over, item by item where they hold lists; the usual
+// layout is then copied as it lies, any other read value by value.
+bool ReadBinaryVertices(const uint8* at, const uint8* end, bool big,
+    const PlyHeader& header, Vertex vertex, const VertexFields& fields,
+    Builder* builder, const CloudInfo* info, std::string* error)
+{
+	const std::string truncated = EndsBefore(vertex->count);
 	auto skip = [&](const PlyElement& e) {
 		for (uint64 i = 0; i < e.count; i++) {
 			for (const PlyProperty& p : e.properties) {
@@ -257,7 +260,7 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		}
 		return true;
 	};
-	for (auto e = elements.begin(); e != vertex; e++) {
+	for (auto e = header.elements.begin(); e != vertex; e++) {
 		if (!skip(*e)) {
 			*error = truncated;
 			return false;
@@ -358,6 +361,35 @@ bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		    float(value(item, 2)), color);
 	}
 	return true;
+}
+
+} // namespace
+
+bool ReadPly(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error)
+{
+	const std::string bad = "Its PLY header is not valid.";
+	Text text(data, size);
+	PlyHeader header;
+	if (!ReadHeader(text, &header)) {
+		*error = bad;
+		return false;
+	}
+	const Vertex vertex
+	    = std::find_if(header.elements.cbegin(), header.elements.cend(),
+	        [](const PlyElement& e) { return e.name == "vertex"; });
+	VertexFields fields;
+	if (vertex == header.elements.cend() || !fields.Find(*vertex, info)) {
+		*error = bad;
+		return false;
+	}
+	if (header.format == kAscii) {
+		return ReadAsciiVertices(
+		    text, data, size, header, vertex, fields, builder, info, error);
+	}
+	return ReadBinaryVertices(reinterpret_cast<const uint8*>(text.Position()),
+	    reinterpret_cast<const uint8*>(data) + size, header.format == kBig,
+	    header, vertex, fields, builder, info, error);
 }
 
 } // namespace CloudReading
