@@ -27,10 +27,11 @@ const int32 kListBlockSize = 10;
 } // namespace
 
 Preferences::Preferences(const char* path)
-    : fPath(path), fStatus(B_OK), fSettings(new BMessage(kSettingsWhat)),
+    : fPath(path), fStatus(B_OK),
+      fEndSemaphore(create_sem(0, "wait sémaphore")), fLock("settings store"),
+      fSettings(std::make_unique<BMessage>(kSettingsWhat)),
       fWindowNames(kListBlockSize), fWindowIndexes(kListBlockSize),
-      fWindows(kListBlockSize), fLock("settings store"),
-      fEndSemaphore(create_sem(0, "wait sémaphore")), fPending(0)
+      fWindows(kListBlockSize), fPending(0)
 {
 	BFile file(path, B_READ_ONLY);
 	status_t status = file.InitCheck();
@@ -51,7 +52,6 @@ Preferences::~Preferences()
 		BAutolock guard(fLock);
 		_WriteFile();
 	}
-	delete fSettings;
 	for (int32 i = 0; i < fWindowNames.CountItems(); i++) {
 		delete static_cast<BString*>(fWindowNames.ItemAt(i));
 		delete static_cast<int32*>(fWindowIndexes.ItemAt(i));

@@ -21,6 +21,8 @@
 #include <OS.h>
 #include <String.h>
 
+#include <memory>
+
 class BMessage;
 class BWindow;
 
@@ -59,14 +61,18 @@ private:
 	int32 _IndexOfWindow(const char* name, int32 index) const;
 	status_t _WriteFile() const;
 
+	// Set when the store is made.
 	BString fPath;
 	status_t fStatus;
-	BMessage* fSettings;
+	sem_id fEndSemaphore;
+
+	// Guarded by fLock: the settings, the windows that store into them and
+	// the count of stores to come.
+	mutable BLocker fLock;
+	std::unique_ptr<BMessage> fSettings;
 	BList fWindowNames;   // BString*, owned
 	BList fWindowIndexes; // int32*, owned
 	BList fWindows;       // BWindow*, not owned
-	mutable BLocker fLock;
-	sem_id fEndSemaphore;
 	int32 fPending;
 };
 

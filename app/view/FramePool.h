@@ -35,10 +35,15 @@ public:
 private:
 	void _Serve(size_t part);
 
+	// Set when the pool is made.
 	size_t fParts;
-	// A thread spins a little for the next piece before it sleeps on
-	// fWake; the caller spins a little for the last part before it sleeps
-	// on fDone. Rounds and stopping change under fLock.
+	std::vector<std::thread> fThreads;
+
+	// Guarded by fLock: the piece of work, its round and stopping, which
+	// change only under it. A thread spins a little on fRound (atomic, so
+	// read without the lock) for the next piece before it sleeps on fWake;
+	// the caller spins a little on fRunning for the last part before it
+	// sleeps on fDone.
 	std::mutex fLock;
 	std::condition_variable fWake;
 	std::condition_variable fDone;
@@ -46,7 +51,6 @@ private:
 	std::atomic<uint64> fRound{0};
 	std::atomic<size_t> fRunning{0};
 	std::atomic<bool> fStop{false};
-	std::vector<std::thread> fThreads;
 };
 
 #endif
