@@ -260,20 +260,20 @@ inline void CountLines(std::vector<Piece>* pieces)
 	}
 }
 
-// What separates the words of a line: blanks, and commas where asked.
+// What separates the words of a line: blanks, and the characters given.
 struct Separators {
 	bool table[256] = {};
 
-	explicit Separators(bool commas)
+	explicit Separators(const char* others)
 	{
 		table[uint8(' ')] = table[uint8('\t')] = table[uint8('\r')] = true;
-		table[uint8(',')] = commas;
+		for (const char* c = others; *c != '\0'; c++)
+			table[uint8(*c)] = true;
 	}
 	bool operator()(char c) const { return table[uint8(c)]; }
 };
 
-const Separators s_blanks(false);
-const Separators s_blanksAndCommas(true);
+const Separators s_blanks("");
 
 // The words of a line, split at blanks, into a list that the caller keeps
 // from line to line.

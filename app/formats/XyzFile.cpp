@@ -1,24 +1,256 @@
+// Text clouds as the usual tools write them (XYZ, ASC, PTS, CSV, XYZRGB,
+// XYZN): one point a line, its numbers parted by blanks, tabs, commas or
+// semicolons. Where the colours are is decided once, here, for the whole
+// file:
+//   - a first line of names ("//X,Y,Z,R,G,B", "x;y;z;intensity") gives
+//     the columns by their names; the others are stepped over;
+//   - a first line of one whole number is the point count of a PTS file,
+//     whose lines are x y z intensity r g b; seven numbers a line are read
+//     so without the count too;
+//   - otherwise columns 4 to 6, where there are six or more, are colours
+//     when every value in them is a whole number from 0 to 255 (bytes) or
+//     every value is from 0 to 1, not all whole (fractions); anything else
+//     there (normals, intensities) is no colour, and the points are grey.
+// Named colour columns are fractions or bytes by the same test, bytes
+// (clamped) when they are neither.
 #include "CloudReading.h"
 
 #include <algorithm>
-#include <bit>
-#include <cfloat>
+#include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace CloudReading {
 
+namespace {
+
+const Separators s_listSeparators(",;");
+
+// Where a line's numbers go: the columns of x, y, z and of the colours
+// (-1 for none), and how many columns a point needs to be read.
+struct Columns {
+	int position[3] = {0, 1, 2};
+	int color[3] = {-1, -1, -1};
+	// The colours are decided from the values (no names, no count line).
+	bool guessed = false;
+	int needed = 3;
+	// What the panel calls them.
+	std::string positionFields = "x y z";
+	std::string colorFields;
+};
+
+// The values seen in the colour columns, for the decision at the end.
+struct ColorValues {
+	uint64 seen = 0;
+	bool allBytes = true;     // whole numbers from 0 to 255
+	bool allFractions = true; // from 0 to 1
+	bool anyBroken = false;   // some not whole
+
+	void Add(float v)
+	{
+		seen++;
+		const bool whole = v == std::floor(v);
+		allBytes = allBytes && whole && v >= 0 && v <= 255;
+		allFractions = allFractions && v >= 0 && v <= 1;
+		anyBroken = anyBroken || !whole;
+	}
+	void Add(const ColorValues& other)
+	{
+		seen += other.seen;
+		allBytes = allBytes && other.allBytes;
+		allFractions = allFractions && other.allFractions;
+		anyBroken = anyBroken || other.anyBroken;
+	}
+};
+
+enum color_reading { kNoColor, kBytes, kFractions };
+
+// A point's colour is stored before the file is decided on in a way that
+// either reading can finish: a value from 0 to 1 as its fraction's byte,
+// with a mark in the alpha byte when it was exactly 1 (the byte 1, read as
+// bytes); any other value clamped as a byte. Points without colour
+// columns are grey with an opaque alpha, which no mark gives.
+const uint8 s_marked = 0x80;
+
+inline uint8 StoredChannel(float v, uint8* alpha, int channel)
+{
+	if (v >= 0 && v <= 1) {
+		if (v == 1)
+			*alpha |= uint8(1 << channel);
+		return ClampedByte(v, true);
+	}
+	return ClampedByte(v, false);
+}
+
+inline rgb_color Finished(rgb_color stored, color_reading reading)
+{
+	if (stored.alpha == 255)
+		return stored;
+	if (reading == kNoColor)
+		return s_cloudGrey;
+	if (reading == kBytes) {
+		// A fraction's byte of a whole number from 0 to 1 is 0 or 255;
+		// read as bytes, those are 0 and 1.
+		uint8* channel = &stored.red;
+		for (int c = 0; c < 3; c++) {
+			if ((stored.alpha & (1 << c)) != 0)
+				channel[c] = 1;
+		}
+	}
+	stored.alpha = 255;
+	return stored;
+}
+
+bool IsNumber(std::string_view word)
+{
+	double ignored;
+	return Number(word, &ignored);
+}
+
+// The words of a line, parted as the points' numbers are.
+std::vector<std::string_view> ListWords(std::string_view line)
+{
+	std::vector<std::string_view> words;
+	size_t i = 0;
+	while (i < line.size()) {
+		while (i < line.size() && s_listSeparators(line[i]))
+			i++;
+		const size_t start = i;
+		while (i < line.size() && !s_listSeparators(line[i]))
+			i++;
+		if (i > start)
+			words.push_back(line.substr(start, i - start));
+	}
+	return words;
+}
+
+std::string Lower(std::string_view word)
+{
+	std::string lower(word);
+	for (char& c : lower)
+		c = char(std::tolower(static_cast<unsigned char>(c)));
+	return lower;
+}
+
+// The columns a line of names gives; false when x, y or z is missing.
+bool NamedColumns(std::string_view line, Columns* columns)
+{
+	while (!line.empty() && (line[0] == '/' || line[0] == '#'))
+		line.remove_prefix(1);
+	std::vector<std::string_view> names = ListWords(line);
+	// Some writers quote their names.
+	for (std::string_view& name : names) {
+		if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+			name = name.substr(1, name.size() - 2);
+	}
+	int position[3] = {-1, -1, -1};
+	int color[3] = {-1, -1, -1};
+	std::string used[6];
+	static const char* const s_names[6][2] = {{"x", nullptr}, {"y", nullptr},
+	    {"z", nullptr}, {"r", "red"}, {"g", "green"}, {"b", "blue"}};
+	for (size_t i = 0; i < names.size(); i++) {
+		const std::string name = Lower(names[i]);
+		for (int n = 0; n < 6; n++) {
+			int& column = n < 3 ? position[n] : color[n - 3];
+			if (column < 0
+			    && (name == s_names[n][0]
+			        || (s_names[n][1] != nullptr && name == s_names[n][1]))) {
+				column = int(i);
+				used[n] = std::string(names[i]);
+			}
+		}
+	}
+	if (position[0] < 0 || position[1] < 0 || position[2] < 0)
+		return false;
+	const bool colored = color[0] >= 0 && color[1] >= 0 && color[2] >= 0;
+	columns->positionFields = used[0] + " " + used[1] + " " + used[2];
+	if (colored)
+		columns->colorFields = used[3] + " " + used[4] + " " + used[5];
+	columns->needed = 0;
+	for (int n = 0; n < 3; n++) {
+		columns->position[n] = position[n];
+		columns->color[n] = colored ? color[n] : -1;
+		columns->needed = std::max(columns->needed, position[n] + 1);
+	}
+	return true;
+}
+
+// The columns of numbered lines: a PTS layout after a count or for seven
+// numbers, colours to be decided for six or more, none for fewer.
+Columns NumberedColumns(size_t numbers, bool afterCount)
+{
+	Columns columns;
+	if (afterCount || numbers == 7) {
+		columns.color[0] = 4;
+		columns.color[1] = 5;
+		columns.color[2] = 6;
+		columns.positionFields = "x y z intensity";
+		columns.colorFields = "r g b";
+	} else if (numbers >= 6) {
+		columns.color[0] = 3;
+		columns.color[1] = 4;
+		columns.color[2] = 5;
+		columns.guessed = true;
+		columns.colorFields = "r g b";
+	}
+	return columns;
+}
+
+} // namespace
+
 bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
     std::string* error)
 {
-	// Pieces of lines are read at once, each into its place after the
-	// lines before it, then moved together. The first point of the file
-	// says whether it has colours; the first line that is no point, in the
-	// file's order, is the one reported.
-	std::vector<Piece> pieces = SplitLines(data, data + size);
+	// 1. The first line that holds anything says what the columns are;
+	//    the points start after it when it is names or a count.
+	Text text(data, size);
+	std::string_view line;
+	uint64 lineCount = 0;
+	// The words of the next line that holds any, comments left out.
+	const auto nextWords = [&text, &line, &lineCount]() {
+		std::vector<std::string_view> words;
+		while (words.empty() && text.Line(&line)) {
+			lineCount++;
+			words = ListWords(line);
+			if (!words.empty() && words[0][0] == '#')
+				words.clear();
+		}
+		return words;
+	};
+	uint64 linesBefore = 0;
+	const char* body = data + size;
+	Columns columns;
+	const std::vector<std::string_view> words = nextWords();
+	if (!words.empty()) {
+		linesBefore = lineCount - 1;
+		body = line.data();
+		uint64 count = 0;
+		if (line.substr(0, 2) == "//"
+		    || !std::all_of(words.begin(), words.end(), IsNumber)) {
+			if (!NamedColumns(line, &columns)) {
+				*error = "Its first line names no x, y and z columns.";
+				return false;
+			}
+			linesBefore++;
+			body = text.Position();
+		} else if (words.size() == 1 && Count(words[0], &count)) {
+			linesBefore++;
+			body = text.Position();
+			columns = NumberedColumns(nextWords().size(), true);
+		} else {
+			columns = NumberedColumns(words.size(), false);
+		}
+	}
+	for (int c : columns.color)
+		columns.needed = std::max(columns.needed, c + 1);
+	const bool colorColumns = columns.color[0] >= 0;
+
+	// 2. Pieces of lines are read at once, each into its place after the
+	//    lines before it, with what its colour columns hold.
+	std::vector<Piece> pieces = SplitLines(body, data + size);
 	CountLines(&pieces);
 	const uint64 lines
 	    = pieces.empty() ? 0 : pieces.back().before + pieces.back().lines;
@@ -26,71 +258,88 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		return false;
 	struct Outcome {
 		uint64 points = 0;
-		uint64 badLine = 0;  // from 1 in the file, 0 for none
-		int firstValues = 0; // of the piece's first point, 0 for none
+		uint64 badLine = 0; // from 1 in the file, 0 for none
+		ColorValues colors;
 	};
 	std::vector<Outcome> outcomes(pieces.size());
+	const int needed = columns.needed;
 	RunParts(pieces.size(), [&](size_t n) {
 		const Piece& piece = pieces[n];
 		Outcome& outcome = outcomes[n];
-		Text text(piece.begin, size_t(piece.end - piece.begin));
+		Text lines(piece.begin, size_t(piece.end - piece.begin));
 		std::string_view line;
-		uint64 number = piece.before;
-		while (text.Line(&line)) {
+		uint64 number = linesBefore + piece.before;
+		std::vector<float> v(static_cast<size_t>(needed));
+		while (lines.Line(&line)) {
 			number++;
 			ReportEvery(number, 0, line.data() - piece.begin,
 			    size_t(piece.end - piece.begin));
 			const char* at = line.data();
 			const char* end = at + line.size();
-			while (at < end
-			       && (*at == ' ' || *at == '\t' || *at == '\r' || *at == ','))
+			while (at < end && s_listSeparators(*at))
 				at++;
 			if (at == end || *at == '#')
 				continue;
-			float v[6];
 			int count = 0;
-			while (count < 6 && at < end
-			       && NextNumber(at, end, &v[count], s_blanksAndCommas))
+			while (count < needed && at < end
+			       && NextNumber(at, end, &v[size_t(count)], s_listSeparators))
 				count++;
-			if (count < 3) {
+			if (count <= columns.position[0] || count <= columns.position[1]
+			    || count <= columns.position[2]) {
 				outcome.badLine = number;
 				return;
 			}
-			if (outcome.firstValues == 0)
-				outcome.firstValues = count;
 			const uint64 index = piece.before + outcome.points;
 			float* xyz = builder->CoordsAt(index);
-			xyz[0] = v[0];
-			xyz[1] = v[1];
-			xyz[2] = v[2];
-			*builder->ColorAt(index)
-			    = count >= 6 ? rgb_color{ClampedByte(v[3], false),
-			          ClampedByte(v[4], false), ClampedByte(v[5], false), 255}
-			                 : s_cloudGrey;
+			for (int c = 0; c < 3; c++)
+				xyz[c] = v[size_t(columns.position[c])];
+			rgb_color color = s_cloudGrey;
+			if (colorColumns && count >= needed) {
+				color.alpha = s_marked;
+				uint8* channel = &color.red;
+				for (int c = 0; c < 3; c++) {
+					const float value = v[size_t(columns.color[c])];
+					outcome.colors.Add(value);
+					channel[c] = StoredChannel(value, &color.alpha, c);
+				}
+			}
+			*builder->ColorAt(index) = color;
 			outcome.points++;
 		}
 	});
-	info->colored = false;
-	for (size_t n = 0; n < pieces.size(); n++) {
-		if (outcomes[n].badLine != 0) {
-			*error = "Line " + std::to_string(outcomes[n].badLine)
+	for (const Outcome& outcome : outcomes) {
+		if (outcome.badLine != 0) {
+			*error = "Line " + std::to_string(outcome.badLine)
 			         + " is not a point.";
 			return false;
 		}
 	}
-	for (const Outcome& outcome : outcomes) {
-		if (outcome.firstValues != 0) {
-			info->colored = outcome.firstValues >= 6;
-			break;
-		}
+
+	// 3. The colours, decided for the whole file: bytes, fractions, or
+	//    none (grey), then finished in place.
+	ColorValues seen;
+	for (const Outcome& outcome : outcomes)
+		seen.Add(outcome.colors);
+	color_reading reading = kNoColor;
+	if (seen.seen > 0) {
+		if (seen.allBytes)
+			reading = kBytes;
+		else if (seen.allFractions && seen.anyBroken)
+			reading = kFractions;
+		else if (!columns.guessed)
+			reading = kBytes;
 	}
 	for (size_t n = 0; n < pieces.size(); n++)
 		builder->Keep(pieces[n].before, outcomes[n].points);
-	// A file whose first point has no colour is grey throughout.
-	if (!info->colored)
-		std::fill(builder->ColorAt(0),
-		    builder->ColorAt(0) + size_t(builder->Count()), s_cloudGrey);
-	info->fields = info->colored ? "x y z r g b" : "x y z";
+	const uint64 count = builder->Count();
+	ForRanges(count, [&](uint64 from, uint64 to) {
+		for (uint64 i = from; i < to; i++)
+			*builder->ColorAt(i) = Finished(*builder->ColorAt(i), reading);
+	});
+	info->colored = reading != kNoColor;
+	info->fields
+	    = columns.positionFields
+	      + (info->colored ? " " + columns.colorFields : std::string());
 	return true;
 }
 

@@ -153,7 +153,7 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 	    {"XYZ", kCloudXYZ, "1 2 3\n\n# a comment\n-1 0.5 4\n",
 	        {{1, 2, 3, G, G, G}, {-1, 0.5f, 4, G, G, G}}, "x y z"},
 	    {"XYZ with colours and commas", kCloudXYZ,
-	        "1,2,3,10,20,30\r\n-1, 0.5, 4, 300, -5, 7\r\n",
+	        "1,2,3,10,20,30\r\n-1, 0.5, 4, 255, 0, 7\r\n",
 	        {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}}, "x y z r g b"},
 	    {"XYZ with CR line ends", kCloudXYZ,
 	        "1 2 3\r-1 0.5 4\r\r# a comment\r7 8 9",
@@ -174,6 +174,138 @@ TEST(VTCloudFile, EachFormatGivesItsPointsAndColours)
 		EXPECT_EQ(PointsOf(*points), c.points);
 		EXPECT_EQ(info.fields, c.fields);
 		EXPECT_EQ(info.format, c.format);
+	}
+}
+
+namespace {
+
+// Text clouds in the shapes the usual tools write them: the same points
+// with a header line or none, a count line or none, the separator and line
+// end asked for, and the columns of each row as written.
+std::string TextCloud(const std::string& header, const std::string& separator,
+    const std::vector<std::vector<std::string>>& rows,
+    const std::string& lineEnd = "\n")
+{
+	std::string text = header.empty() ? "" : header + lineEnd;
+	for (const auto& row : rows) {
+		for (size_t i = 0; i < row.size(); i++)
+			text += (i == 0 ? "" : separator) + row[i];
+		text += lineEnd;
+	}
+	return text;
+}
+
+} // namespace
+
+TEST(VTCloudFile, TextCloudsAreReadInTheDialectsToolsWrite)
+{
+	// Two points, one far from the other in every column's range.
+	const std::vector<std::vector<std::string>> bytes
+	    = {{"1.5", "2", "-3.25", "10", "20", "30"},
+	        {"-1", "0.5", "4", "255", "1", "0"}};
+	const std::vector<Point> coloured
+	    = {{1.5f, 2, -3.25f, 10, 20, 30}, {-1, 0.5f, 4, 255, 1, 0}};
+	const std::vector<Point> grey
+	    = {{1.5f, 2, -3.25f, G, G, G}, {-1, 0.5f, 4, G, G, G}};
+	const auto withColumns = [](std::vector<std::vector<std::string>> rows,
+	                             std::vector<std::string> extra, size_t at) {
+		for (size_t i = 0; i < rows.size(); i++) {
+			rows[i].insert(rows[i].begin() + std::ptrdiff_t(at), extra[i]);
+		}
+		return rows;
+	};
+	const auto positionsOnly = [&bytes]() {
+		std::vector<std::vector<std::string>> rows;
+		for (const auto& row : bytes)
+			rows.push_back({row[0], row[1], row[2]});
+		return rows;
+	};
+	const auto withNormals = [&]() {
+		auto rows = positionsOnly();
+		rows[0].insert(rows[0].end(), {"0.6", "-0.8", "0"});
+		rows[1].insert(rows[1].end(), {"0", "0", "1"});
+		return rows;
+	};
+	const auto fractions = [&]() {
+		auto rows = positionsOnly();
+		rows[0].insert(rows[0].end(), {"0.0392157", "0.0784314", "0.117647"});
+		rows[1].insert(rows[1].end(), {"1", "0.00392157", "0"});
+		return rows;
+	};
+	const struct {
+		const char* what;
+		std::string text;
+		std::vector<Point> points;
+		const char* fields;
+	} cases[] = {
+	    {"names after slashes, commas between (ASC with a header)",
+	        TextCloud("//X,Y,Z,R,G,B", ",", bytes), coloured, "X Y Z R G B"},
+	    {"names after slashes, blanks between",
+	        TextCloud("//X Y Z R G B", " ", bytes), coloured, "X Y Z R G B"},
+	    {"names with normals after the colours",
+	        TextCloud("//X,Y,Z,R,G,B,Nx,Ny,Nz", ",",
+	            withColumns(withColumns(withColumns(bytes, {"0", "1"}, 6),
+	                            {"1", "0"}, 7),
+	                {"0", "0"}, 8)),
+	        coloured, "X Y Z R G B"},
+	    {"CSV names in lower case, in another order",
+	        TextCloud("red,green,blue,x,y,z", ",",
+	            {{"10", "20", "30", "1.5", "2", "-3.25"},
+	                {"255", "1", "0", "-1", "0.5", "4"}}),
+	        coloured, "x y z red green blue"},
+	    {"quoted CSV names",
+	        TextCloud(
+	            "\"X\",\"Y\",\"Z\",\"Red\",\"Green\",\"Blue\"", ",", bytes),
+	        coloured, "X Y Z Red Green Blue"},
+	    {"names with an intensity, semicolons between",
+	        TextCloud("X;Y;Z;Intensity", ";",
+	            withColumns(positionsOnly(), {"0.5", "120"}, 3)),
+	        grey, "X Y Z"},
+	    {"a count, then x y z intensity r g b (PTS)",
+	        TextCloud("2", " ", withColumns(bytes, {"-1024", "77"}, 3), "\r\n"),
+	        coloured, "x y z intensity r g b"},
+	    {"x y z intensity r g b without a count",
+	        TextCloud("", " ", withColumns(bytes, {"12", "0"}, 3)), coloured,
+	        "x y z intensity r g b"},
+	    {"colour bytes, blanks between (XYZRGB)", TextCloud("", " ", bytes),
+	        coloured, "x y z r g b"},
+	    {"colour bytes, tabs between, CR line ends",
+	        TextCloud("", "\t", bytes, "\r"), coloured, "x y z r g b"},
+	    {"colour fractions (XYZRGB of fractions)",
+	        TextCloud("", " ", fractions()), coloured, "x y z r g b"},
+	    {"normals (XYZN)", TextCloud("", " ", withNormals()), grey, "x y z"},
+	    {"an intensity after the position",
+	        TextCloud("", " ", withColumns(positionsOnly(), {"0.25", "3"}, 3)),
+	        grey, "x y z"},
+	    {"colours out of the bytes' range",
+	        TextCloud("", ",",
+	            {{"1.5", "2", "-3.25", "10", "20", "300"},
+	                {"-1", "0.5", "4", "255", "1", "-5"}}),
+	        grey, "x y z"},
+	    {"positions only, commas between", TextCloud("", ",", positionsOnly()),
+	        grey, "x y z"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(ReadPointCloud(
+		    kCloudXYZ, c.text.data(), c.text.size(), &info, &error));
+		ASSERT_NE(points, nullptr) << error;
+		EXPECT_EQ(PointsOf(*points), c.points);
+		EXPECT_EQ(info.fields, c.fields);
+	}
+	// Names without a position, and a bad point after the names, say so.
+	for (const auto& [text, message] :
+	    std::vector<std::pair<std::string, std::string>>{
+	        {"a,b,c\n1,2,3\n", "Its first line names no x, y and z columns."},
+	        {"//X Y Z\n1 2 3\n1 2\n", "Line 3 is not a point."}}) {
+		std::string error;
+		CloudInfo info;
+		std::unique_ptr<VTPoints> points(
+		    ReadPointCloud(kCloudXYZ, text.data(), text.size(), &info, &error));
+		EXPECT_EQ(points, nullptr);
+		EXPECT_EQ(error, message);
 	}
 }
 
