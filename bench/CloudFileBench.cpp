@@ -4,7 +4,11 @@
 //     a colour: against a plain pass that copies the same bytes into the
 //     set's arrays; goal within 2x;
 //   - PLY ASCII and XYZ, 1,000,000 points: against the toolkit's own text
-//     point file reader on a file of the same size; goal within 1.5x.
+//     point file reader on a file of the same size; goal within 1.5x;
+//   - the text dialects (an ASC with a line of names and commas, a PTS
+//     with its count and intensities, an XYZRGB of fractions written as
+//     the text point file writes them): against the same reader on the
+//     same numbers; goal within 1.2x.
 #include <VTCloudFile.h>
 #include <VTTextObject.h>
 
@@ -114,6 +118,26 @@ const std::string& Xyz()
 	return file;
 }
 
+// The points as a text cloud: the line `header` first when there is one,
+// then x y z, the columns `before` (an intensity), and the colour as
+// bytes or as fractions with four decimals, parted by `separator`.
+std::string TextCloud(const char* header, const char* separator,
+    const char* before, bool fractions)
+{
+	std::string f = header;
+	for (const Sample& s : Samples(s_textCount)) {
+		f += Fixed(s.x) + separator + Fixed(s.y) + separator + Fixed(s.z)
+		     + separator + before;
+		const uint8 colour[3] = {s.r, s.g, s.b};
+		for (int c = 0; c < 3; c++) {
+			f += fractions ? Fixed(float(colour[c] / 255.0))
+			               : std::to_string(colour[c]);
+			f += c == 2 ? "\n" : separator;
+		}
+	}
+	return f;
+}
+
 void Read(benchmark::State& state, cloud_format format, const std::string& file,
     unsigned expected)
 {
@@ -174,6 +198,29 @@ void BM_Xyz(benchmark::State& state)
 	Read(state, kCloudXYZ, Xyz(), s_textCount);
 }
 BENCHMARK(BM_Xyz)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AscWithNames(benchmark::State& state)
+{
+	static const std::string file
+	    = TextCloud("//X,Y,Z,R,G,B\n", ",", "", false);
+	Read(state, kCloudXYZ, file, s_textCount);
+}
+BENCHMARK(BM_AscWithNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pts(benchmark::State& state)
+{
+	static const std::string file = TextCloud(
+	    (std::to_string(s_textCount) + "\n").c_str(), " ", "-1024 ", false);
+	Read(state, kCloudXYZ, file, s_textCount);
+}
+BENCHMARK(BM_Pts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_XyzFractions(benchmark::State& state)
+{
+	static const std::string file = TextCloud("", " ", "", true);
+	Read(state, kCloudXYZ, file, s_textCount);
+}
+BENCHMARK(BM_XyzFractions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the text readers: the toolkit's own text point file reader
 // on a file of the same points, about the same size.

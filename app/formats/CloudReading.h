@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CloudReading {
 
 using VTPrivate::ClampedByte;
@@ -95,7 +99,7 @@ public:
 			       && std::isfinite(xyz[2]);
 		};
 		const size_t parts = std::clamp<size_t>(
-		    size_t(fCount / 1000000), 1, CoreCount(s_mostPieces));
+		    size_t(fCount / 262144), 1, CoreCount(s_mostPieces));
 		std::vector<char> holes(parts, 0);
 		RunParts(parts, [&](size_t n) {
 			for (uint64 i = fCount * n / parts; i < fCount * (n + 1) / parts;
@@ -154,7 +158,12 @@ inline void ReportEvery(
 // The text of a file, read line by line and word by word.
 class Text {
 public:
-	Text(const char* data, size_t size) : fAt(data), fEnd(data + size) {}
+	// `carriageReturns` false: the text is known to hold none, which
+	// spares looking for them.
+	Text(const char* data, size_t size, bool carriageReturns = true)
+	    : fAt(data), fEnd(data + size), fCarriageReturns(carriageReturns)
+	{
+	}
 
 	bool AtEnd() const { return fAt >= fEnd; }
 	const char* Position() const { return fAt; }
@@ -169,8 +178,9 @@ public:
 		const char* end = static_cast<const char*>(
 		    std::memchr(fAt, '\n', size_t(fEnd - fAt)));
 		const char* stop = end != nullptr ? end : fEnd;
-		const char* cr = static_cast<const char*>(
-		    std::memchr(fAt, '\r', size_t(stop - fAt)));
+		const char* cr = fCarriageReturns ? static_cast<const char*>(
+		                     std::memchr(fAt, '\r', size_t(stop - fAt)))
+		                                  : nullptr;
 		if (cr != nullptr && cr + 1 != end) {
 			// A CR alone ends the line.
 			*line = std::string_view(fAt, size_t(cr - fAt));
@@ -186,6 +196,7 @@ public:
 private:
 	const char* fAt;
 	const char* fEnd;
+	bool fCarriageReturns;
 };
 
 // Text files are read in line-aligned pieces on several threads at once;
@@ -199,7 +210,13 @@ struct Piece {
 	uint64 lines = 0;
 	// The lines (or points) of the pieces before it.
 	uint64 before = 0;
+	// Whether it holds a CR.
+	bool carriageReturns = true;
 };
+
+// Reading text is work for the processor, not for memory: text is read on
+// as many threads as the toolkit's own text reader takes.
+const size_t s_mostTextPieces = 16;
 
 // [begin, end) cut into pieces of whole lines, each with its line count
 // to come.
@@ -207,7 +224,7 @@ inline std::vector<Piece> SplitLines(const char* begin, const char* end)
 {
 	std::vector<Piece> pieces;
 	for (const LinePiece& cut :
-	    CutIntoLines(begin, end, s_pieceSize, s_mostPieces))
+	    CutIntoLines(begin, end, s_pieceSize, s_mostTextPieces))
 		pieces.push_back(Piece{cut.begin, cut.end});
 	return pieces;
 }
@@ -233,14 +250,45 @@ template <class Work> void ForRanges(uint64 count, const Work& work)
 	});
 }
 
+// The LFs of [begin, end), and whether there is a CR among them, in one
+// pass sixteen bytes at a time.
+inline uint64 CountLineFeeds(const char* begin, const char* end, bool* sawCR)
+{
+	uint64 count = 0;
+	const char* at = begin;
+#if defined(__SSE2__)
+	const __m128i lf = _mm_set1_epi8('\n');
+	const __m128i cr = _mm_set1_epi8('\r');
+	__m128i crs = _mm_setzero_si128();
+	for (; end - at >= 16; at += 16) {
+		const __m128i bytes
+		    = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+		count += uint64(__builtin_popcount(
+		    unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))));
+		crs = _mm_or_si128(crs, _mm_cmpeq_epi8(bytes, cr));
+	}
+	*sawCR = _mm_movemask_epi8(crs) != 0;
+#else
+	*sawCR = false;
+#endif
+	for (; at < end; at++) {
+		count += *at == '\n';
+		*sawCR = *sawCR || *at == '\r';
+	}
+	return count;
+}
+
 // Counts the lines of every piece at once, and what comes before each.
 inline void CountLines(std::vector<Piece>* pieces)
 {
 	RunParts(pieces->size(), [pieces](size_t i) {
 		Piece& piece = (*pieces)[i];
 		const size_t size = size_t(piece.end - piece.begin);
-		if (std::memchr(piece.begin, '\r', size) == nullptr) {
-			piece.lines = uint64(std::count(piece.begin, piece.end, '\n'));
+		bool sawCR = false;
+		const uint64 lineFeeds = CountLineFeeds(piece.begin, piece.end, &sawCR);
+		piece.carriageReturns = sawCR;
+		if (!sawCR) {
+			piece.lines = lineFeeds;
 		} else {
 			// As Text::Line() ends lines: a CR alone ends one too. No
 			// piece ends inside a CR-LF.

@@ -47,15 +47,16 @@ struct ColorValues {
 	uint64 seen = 0;
 	bool allBytes = true;     // whole numbers from 0 to 255
 	bool allFractions = true; // from 0 to 1
-	bool anyBroken = false;   // some not whole
+	bool anyBroken = false;   // some strictly between 0 and 1
 
 	void Add(float v)
 	{
 		seen++;
-		const bool whole = v == std::floor(v);
-		allBytes = allBytes && whole && v >= 0 && v <= 255;
+		const bool inBytes = v >= 0 && v <= 255;
+		allBytes = allBytes && inBytes && v == float(int32(inBytes ? v : 0));
 		allFractions = allFractions && v >= 0 && v <= 1;
-		anyBroken = anyBroken || !whole;
+		// Among values from 0 to 1, those that are not whole.
+		anyBroken = anyBroken || (v > 0 && v < 1);
 	}
 	void Add(const ColorValues& other)
 	{
@@ -74,6 +75,8 @@ enum color_reading { kNoColor, kBytes, kFractions };
 // bytes); any other value clamped as a byte. Points without colour
 // columns are grey with an opaque alpha, which no mark gives.
 const uint8 s_marked = 0x80;
+// Colours finished on one thread at the least.
+const uint64 s_finishedPerPart = 65536;
 
 inline uint8 StoredChannel(float v, uint8* alpha, int channel)
 {
@@ -246,7 +249,6 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	}
 	for (int c : columns.color)
 		columns.needed = std::max(columns.needed, c + 1);
-	const bool colorColumns = columns.color[0] >= 0;
 
 	// 2. Pieces of lines are read at once, each into its place after the
 	//    lines before it, with what its colour columns hold.
@@ -262,14 +264,22 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		ColorValues colors;
 	};
 	std::vector<Outcome> outcomes(pieces.size());
-	const int needed = columns.needed;
 	RunParts(pieces.size(), [&](size_t n) {
 		const Piece& piece = pieces[n];
-		Outcome& outcome = outcomes[n];
-		Text lines(piece.begin, size_t(piece.end - piece.begin));
+		// Counted here and handed over at the end: outcomes side by side
+		// would share cache lines between the threads.
+		Outcome outcome;
+		// In locals: the colours' byte stores could alias them.
+		const Columns layout = columns;
+		const bool colorColumns = layout.color[0] >= 0;
+		Text lines(piece.begin, size_t(piece.end - piece.begin),
+		    piece.carriageReturns);
 		std::string_view line;
 		uint64 number = linesBefore + piece.before;
-		std::vector<float> v(static_cast<size_t>(needed));
+		std::vector<float> values(static_cast<size_t>(layout.needed));
+		float* const v = values.data();
+		float* const coords = builder->CoordsAt(piece.before);
+		rgb_color* const colors = builder->ColorAt(piece.before);
 		while (lines.Line(&line)) {
 			number++;
 			ReportEvery(number, 0, line.data() - piece.begin,
@@ -281,31 +291,31 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			if (at == end || *at == '#')
 				continue;
 			int count = 0;
-			while (count < needed && at < end
-			       && NextNumber(at, end, &v[size_t(count)], s_listSeparators))
+			while (count < layout.needed && at < end
+			       && NextNumber(at, end, &v[count], s_listSeparators))
 				count++;
-			if (count <= columns.position[0] || count <= columns.position[1]
-			    || count <= columns.position[2]) {
+			if (count <= layout.position[0] || count <= layout.position[1]
+			    || count <= layout.position[2]) {
 				outcome.badLine = number;
-				return;
+				break;
 			}
-			const uint64 index = piece.before + outcome.points;
-			float* xyz = builder->CoordsAt(index);
+			float* xyz = coords + 3 * size_t(outcome.points);
 			for (int c = 0; c < 3; c++)
-				xyz[c] = v[size_t(columns.position[c])];
+				xyz[c] = v[layout.position[c]];
 			rgb_color color = s_cloudGrey;
-			if (colorColumns && count >= needed) {
+			if (colorColumns && count >= layout.needed) {
 				color.alpha = s_marked;
 				uint8* channel = &color.red;
 				for (int c = 0; c < 3; c++) {
-					const float value = v[size_t(columns.color[c])];
+					const float value = v[layout.color[c]];
 					outcome.colors.Add(value);
 					channel[c] = StoredChannel(value, &color.alpha, c);
 				}
 			}
-			*builder->ColorAt(index) = color;
+			colors[outcome.points] = color;
 			outcome.points++;
 		}
+		outcomes[n] = outcome;
 	});
 	for (const Outcome& outcome : outcomes) {
 		if (outcome.badLine != 0) {
@@ -332,9 +342,12 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	for (size_t n = 0; n < pieces.size(); n++)
 		builder->Keep(pieces[n].before, outcomes[n].points);
 	const uint64 count = builder->Count();
-	ForRanges(count, [&](uint64 from, uint64 to) {
-		for (uint64 i = from; i < to; i++)
-			*builder->ColorAt(i) = Finished(*builder->ColorAt(i), reading);
+	rgb_color* const colors = builder->ColorAt(0);
+	const size_t parts = size_t(std::clamp<uint64>(
+	    count / s_finishedPerPart, 1, CoreCount(s_mostTextPieces)));
+	RunParts(parts, [&](size_t n) {
+		for (uint64 i = count * n / parts; i < count * (n + 1) / parts; i++)
+			colors[i] = Finished(colors[i], reading);
 	});
 	info->colored = reading != kNoColor;
 	info->fields
