@@ -552,16 +552,15 @@ status_t FormatFile(const VTPoints& points, const TextSink& sink)
 
 } // namespace
 
-text_read_outcome ReadTextPoints(
-    const char* data, uint32 size, VTPoints** points)
-{
-	*points = nullptr;
-	const char* const end = data + size;
+namespace {
 
-	// The first "#N" line gives the count, and ends the search even when
-	// it holds no number.
+// The count of the first "#N" line, which ends the search even when it
+// holds no number, and where the lines after it start; 0 for none, or for
+// one the data cannot hold.
+uint32 PointCount(const char* data, uint32 size, const char** after)
+{
 	uint32 count = 0;
-	LineScanner lines(data, end);
+	LineScanner lines(data, data + size);
 	const char* line;
 	const char* lineEnd;
 	while (lines.Next(&line, &lineEnd)) {
@@ -570,7 +569,26 @@ text_read_outcome ReadTextPoints(
 			break;
 		}
 	}
-	if (count == 0 || count > size / s_minPointLineBytes)
+	*after = lines.Current();
+	return count <= size / s_minPointLineBytes ? count : 0;
+}
+
+} // namespace
+
+bool HasPointCount(const char* data, uint32 size)
+{
+	const char* after;
+	return data != nullptr && PointCount(data, size, &after) != 0;
+}
+
+text_read_outcome ReadTextPoints(
+    const char* data, uint32 size, VTPoints** points)
+{
+	*points = nullptr;
+	const char* const end = data + size;
+	const char* body = nullptr;
+	const uint32 count = PointCount(data, size, &body);
+	if (count == 0)
 		return kTextInvalid;
 
 	std::unique_ptr<float[]> coords(
@@ -578,8 +596,7 @@ text_read_outcome ReadTextPoints(
 	std::unique_ptr<rgb_color[]> colors(new (std::nothrow) rgb_color[count]);
 	if (!coords || !colors)
 		return kTextInvalid;
-	switch (ReadAllPoints(
-	    lines.Current(), end, count, coords.get(), colors.get())) {
+	switch (ReadAllPoints(body, end, count, coords.get(), colors.get())) {
 	case kReadComplete:
 		*points = new VTPoints(count, coords.get(), colors.get());
 		return kTextRead;

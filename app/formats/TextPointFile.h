@@ -43,6 +43,9 @@ enum text_read_outcome {
 // owns when the outcome is kTextRead; null otherwise.
 text_read_outcome ReadTextPoints(
     const char* data, uint32 size, VTPoints** points);
+// Whether the data has the count line that ReadTextPoints() needs: false
+// for what it refuses as kTextInvalid for want of a usable count.
+bool HasPointCount(const char* data, uint32 size);
 // The next non-empty line from `*at` on, without its break, and `*at`
 // past it; false when no line is left. A run of CR and LF bytes separates
 // two lines.

@@ -22,7 +22,7 @@ bool CloudFormatOf(const char* type, cloud_format* format)
 		cloud_format format;
 	} types[]
 	    = {{"application/x-ply", kCloudPLY}, {"application/x-pcd", kCloudPCD},
-	        {"application/x-xyz-points", kCloudXYZ}};
+	        {"application/x-xyz-points", kCloudXYZ}, {"text/csv", kCloudXYZ}};
 	for (const auto& t : types) {
 		if (type != nullptr && std::strcmp(type, t.type) == 0) {
 			*format = t.format;
@@ -52,6 +52,21 @@ const char* CloudTypeOfContent(const void* head, size_t size)
 		    && (static_cast<unsigned char>(bytes[lasFormat]) & 0x80) != 0)
 			return "application/vnd.laszip";
 		return h.type;
+	}
+	return nullptr;
+}
+
+const char* CloudTypeOfNamedText(
+    const char* type, const void* head, size_t size)
+{
+	static const char* const s_armoured[] = {"application/pgp-signature",
+	    "application/pgp-keys", "application/pgp-encrypted"};
+	const std::string_view bytes(static_cast<const char*>(head), size);
+	for (const char* armoured : s_armoured) {
+		if (type != nullptr && std::strcmp(type, armoured) == 0)
+			return bytes.substr(0, 10) == "-----BEGIN"
+			           ? nullptr
+			           : "application/x-xyz-points";
 	}
 	return nullptr;
 }

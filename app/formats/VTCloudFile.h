@@ -56,6 +56,11 @@ bool CloudFormatOf(const char* type, cloud_format* format);
 // kCloudSniffLength bytes.
 constexpr size_t kCloudSniffLength = 105;
 const char* CloudTypeOfContent(const void* head, size_t size);
+// The type of a file that the desktop typed `type` by its name, when its
+// first bytes say it is a text cloud after all: ".asc" names PGP files
+// too, whose armour begins "-----BEGIN"; null when `type` stands.
+const char* CloudTypeOfNamedText(
+    const char* type, const void* head, size_t size);
 
 // The text files (ASCII PLY, XYZ) are read in line-aligned pieces on
 // several threads at once, with the points, errors and colours of reading

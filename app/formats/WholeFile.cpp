@@ -110,5 +110,11 @@ status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type)
 		return B_OK;
 	}
 	BNodeInfo info(file);
-	return info.GetType(type);
+	status = info.GetType(type);
+	if (status == B_OK) {
+		if (const char* cloud
+		    = CloudTypeOfNamedText(type, head, length > 0 ? size_t(length) : 0))
+			std::strcpy(type, cloud);
+	}
+	return status;
 }

@@ -51,10 +51,25 @@ bool VTCloudObject::LoadNamed(
 		_Refuse(error);
 		return false;
 	}
+	_Name(name);
+	return true;
+}
+
+bool VTCloudObject::ReadNamed(
+    const char* name, const char* type, const FileBytes& bytes)
+{
+	std::string error;
+	if (!_Read(type, bytes.Data(), bytes.Size(), &error))
+		return false;
+	_Name(name);
+	return true;
+}
+
+void VTCloudObject::_Name(const char* name)
+{
 	fName = name != nullptr ? name : "";
 	if (configView != nullptr)
 		configView->Refresh();
-	return true;
 }
 
 bool VTCloudObject::_Read(const char* type, const void* data,

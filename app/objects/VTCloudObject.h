@@ -36,6 +36,9 @@ public:
 	// it. The name shows in the panel once the file was read. False, with
 	// the object as it was, when it was not.
 	bool LoadNamed(const char* name, const char* type, FileBytes* bytes);
+	// The same without a word and without letting go of the bytes: for a
+	// file that may be something else (a text cloud among text files).
+	bool ReadNamed(const char* name, const char* type, const FileBytes& bytes);
 	const char* FileName() const { return fName.c_str(); }
 	const CloudInfo& Info() const { return fInfo; }
 	uint32 CountPoints() const;
@@ -48,6 +51,7 @@ private:
 	bool _Read(const char* type, const void* data, unsigned long length,
 	    std::string* error);
 	static void _Refuse(const std::string& error);
+	void _Name(const char* name);
 
 	std::unique_ptr<VTPoints> fPoints;
 	CloudInfo fInfo;

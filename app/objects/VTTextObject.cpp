@@ -49,6 +49,11 @@ void VTTextObject::LoadNamed(
 
 bool VTTextObject::CanHandleType(const char* type)
 {
+	return TakesType(type);
+}
+
+bool VTTextObject::TakesType(const char* type)
+{
 	return BMimeType(s_textType) == type;
 }
 

@@ -39,6 +39,7 @@ public:
 	BView* CreateView() override;
 	// True for "text/plain" only, under MIME type equality.
 	bool CanHandleType(const char* type) override;
+	static bool TakesType(const char* type);
 	// The MIME type is not looked at; the data stays the caller's. Data
 	// beyond 4 GiB - 1 bytes is not looked at either, since the cursor
 	// counts in 32 bits.

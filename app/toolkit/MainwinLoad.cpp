@@ -27,6 +27,8 @@
 namespace {
 
 const char* const s_addOnType = "application/x-vnd.Be-elfexecutable";
+// The type the text clouds of other tools are read as.
+const char* const s_textCloudType = "application/x-xyz-points";
 
 // Why a chosen file could not be opened, or, once `opened`, typed.
 std::string RefusalText(const char* name, status_t status, bool opened)
@@ -172,6 +174,21 @@ void MainWin::_LoadData(
 		_Alert(("\"" + std::string(name) + "\" is empty.").c_str());
 	if (read != B_OK)
 		return;
+
+	// Text that is not the toolkit's own but a text cloud, as other tools
+	// write them, loads as a point-cloud object; text that neither reads
+	// goes on to the text object, which says "Invalid file!".
+	if (VTTextObject::TakesType(type)
+	    && !HasPointCount(
+	        buffer.Data(), uint32(std::min<unsigned long>(size, UINT32_MAX)))) {
+		auto cloud = std::make_unique<VTCloudObject>();
+		if (cloud->ReadNamed(name, s_textCloudType, buffer)) {
+			buffer.Reset();
+			InstallObject(slot, cloud.release());
+			_KeepImage(slot, -1);
+			return;
+		}
+	}
 
 	// The slot's object reads data of this kind itself: it keeps its place,
 	// its panel and its add-on image.

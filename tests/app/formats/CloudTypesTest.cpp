@@ -35,6 +35,19 @@ TEST(CloudTypes, AreKnownByNameAndByContent)
 	       "    <glob pattern=\"*.las\"/>\n"
 	       "  </mime-type>\n"
 	       "</mime-info>\n";
+	// And the desktop's own spreadsheets and PGP files, which share names
+	// with text clouds.
+	std::ofstream(packages / "desktop.xml")
+	    << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+	       "<mime-info "
+	       "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+	       "  <mime-type type=\"text/csv\">\n"
+	       "    <glob pattern=\"*.csv\"/>\n"
+	       "  </mime-type>\n"
+	       "  <mime-type type=\"application/pgp-signature\">\n"
+	       "    <glob pattern=\"*.asc\"/>\n"
+	       "  </mime-type>\n"
+	       "</mime-info>\n";
 	const fs::path folder = fs::path(data) / "files";
 	fs::create_directories(folder);
 	std::string las(227, '\0');
@@ -58,6 +71,13 @@ TEST(CloudTypes, AreKnownByNameAndByContent)
 	    {"site.laz", laz, "application/vnd.laszip"},
 	    {"site", "ASTM-E57\0\0\0\0", "application/x-e57"},
 	    {"notes.txt", "1 2 3\n", "text/plain"},
+	    {"site.pts", "1\n1 2 3 0 10 20 30\n", "application/x-xyz-points"},
+	    {"cloud.xyzrgb", "1 2 3 0.5 0.5 0.5\n", "application/x-xyz-points"},
+	    {"cloud.xyzn", "1 2 3 0 0 1\n", "application/x-xyz-points"},
+	    {"scan.asc", "//X Y Z\n1 2 3\n", "application/x-xyz-points"},
+	    {"key.asc", "-----BEGIN PGP SIGNATURE-----\n",
+	        "application/pgp-signature"},
+	    {"table.csv", "x,y,z\n1,2,3\n", "text/csv"},
 	    {"plywood.txt", "plywood\n", "text/plain"},
 	};
 	for (const auto& c : cases) {

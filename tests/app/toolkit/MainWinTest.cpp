@@ -152,6 +152,40 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	EXPECT_EQ(tester.Object(2), nullptr);
 }
 
+TEST_F(MainWinTest, TextCloudsOfOtherToolsLoadAsPointClouds)
+{
+	// Text files all, by their names: the toolkit's own, a cloud with a
+	// line of names, a PTS file, and text that no reader takes.
+	MainWinTester tester(fWindow);
+	std::ofstream(fRoot / "scan.txt")
+	    << "//X,Y,Z,R,G,B\n1,2,3,10,20,30\n4,5,6,0,0,0\n";
+	std::ofstream(fRoot / "site.txt") << "1\n1 2 3 -20 10 20 30\n";
+	std::ofstream(fRoot / "notes.txt") << "Not a point here.\n";
+	std::ofstream(fRoot / "table.csv") << "x,y,z\n1,2,3\n";
+	const struct {
+		const char* file;
+		bool cloud;
+		unsigned points;
+		std::vector<std::string> alerts;
+	} cases[] = {
+	    {"points.txt", false, 300, {}},
+	    {"scan.txt", true, 2, {}},
+	    {"site.txt", true, 1, {}},
+	    {"table.csv", true, 1, {}},
+	    {"notes.txt", false, 0, {"Vantrel text loader: Invalid file!"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.file);
+		AlertLog alerts;
+		Choose(1, (fRoot / c.file).string());
+		EXPECT_EQ(alerts.Seen(), c.alerts);
+		VTObject* object = tester.Object(1);
+		EXPECT_EQ(dynamic_cast<VTCloudObject*>(object) != nullptr, c.cloud);
+		EXPECT_EQ(dynamic_cast<VTTextObject*>(object) != nullptr, !c.cloud);
+		EXPECT_EQ(tester.Count(1), c.points);
+	}
+}
+
 TEST_F(MainWinTest, AFileThatGivesLessThanItsSizeIsSaidToBeUnreadable)
 {
 	// The kernel's files give fewer bytes than the size they report.
