@@ -2,7 +2,8 @@
 // in the same run:
 //   - PLY binary and PCD binary, 10,000,000 points of x, y, z floats and
 //     a colour: against a plain pass that copies the same bytes into the
-//     set's arrays; goal within 2x;
+//     set's arrays; goal within 2x; LAS of as many points (integers,
+//     16-bit colours) within 1.5x;
 //   - PLY ASCII and XYZ, 1,000,000 points: against the toolkit's own text
 //     point file reader on a file of the same size; goal within 1.5x;
 //   - the text dialects (an ASC with a line of names and commas, a PTS
@@ -166,6 +167,48 @@ void BM_PcdBinary(benchmark::State& state)
 	Read(state, kCloudPCD, PcdBinary(), s_binaryCount);
 }
 BENCHMARK(BM_PcdBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// LAS 1.2, record format 2: integer positions of the scale 0.001 and
+// 16-bit colours.
+const std::string& Las()
+{
+	static const std::string file = [] {
+		std::string f(227, '\0');
+		const auto put = [&f](size_t at, const auto& value) {
+			std::memcpy(&f[at], &value, sizeof(value));
+		};
+		f.replace(0, 4, "LASF");
+		f[24] = 1;
+		f[25] = 2;
+		put(94, uint16(227));
+		put(96, uint32(227));
+		f[104] = 2;
+		put(105, uint16(26));
+		put(107, uint32(s_binaryCount));
+		for (int c = 0; c < 3; c++) {
+			put(131 + 8 * size_t(c), 0.001);
+			put(155 + 8 * size_t(c), 0.0);
+		}
+		char record[26] = {};
+		for (const Sample& s : Samples(s_binaryCount)) {
+			const int32 xyz[3]
+			    = {int32(s.x * 1000), int32(s.y * 1000), int32(s.z * 1000)};
+			const uint16 rgb[3]
+			    = {uint16(s.r * 257), uint16(s.g * 257), uint16(s.b * 257)};
+			std::memcpy(record, xyz, 12);
+			std::memcpy(record + 20, rgb, 6);
+			f.append(record, 26);
+		}
+		return f;
+	}();
+	return file;
+}
+
+void BM_Las(benchmark::State& state)
+{
+	Read(state, kCloudLAS, Las(), s_binaryCount);
+}
+BENCHMARK(BM_Las)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the binary readers: the points' bytes copied into the
 // arrays of a set of the same size, with nothing checked.

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the point-cloud readers: the first byte picks
-// PLY, PCD or XYZ and how small the pieces of a text file are, the rest is
+// PLY, PCD, XYZ or LAS and how small the pieces of a text file are, the rest is
 // the file. A file is either refused with a reason or read into no more
 // points than it has bytes, and reading it in small pieces on several
 // threads gives exactly what reading it in one piece gives.
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return 0;
-	const cloud_format format = cloud_format(data[0] % 3);
-	const size_t smallPiece = 1 + data[0] / 3;
+	const cloud_format format = cloud_format(data[0] % 4);
+	const size_t smallPiece = 1 + data[0] / 4;
 	const Outcome whole = Read(format, data + 1, size - 1, size_t(1) << 40);
 	if (whole.points == nullptr ? whole.error.empty()
 	                            : whole.points->CountPoints() > size)

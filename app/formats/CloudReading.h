@@ -473,6 +473,8 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
     std::string* error);
 bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
     std::string* error);
+bool ReadLas(const char* data, size_t size, Builder* builder, CloudInfo* info,
+    std::string* error);
 
 } // namespace CloudReading
 

@@ -22,7 +22,10 @@ bool CloudFormatOf(const char* type, cloud_format* format)
 		cloud_format format;
 	} types[]
 	    = {{"application/x-ply", kCloudPLY}, {"application/x-pcd", kCloudPCD},
-	        {"application/x-xyz-points", kCloudXYZ}, {"text/csv", kCloudXYZ}};
+	        {"application/x-xyz-points", kCloudXYZ}, {"text/csv", kCloudXYZ},
+	        {"application/vnd.las", kCloudLAS},
+	        {"application/vnd.laszip", kCloudLAZ},
+	        {"application/x-e57", kCloudE57}};
 	for (const auto& t : types) {
 		if (type != nullptr && std::strcmp(type, t.type) == 0) {
 			*format = t.format;
@@ -89,6 +92,15 @@ VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,
 			break;
 		case kCloudXYZ:
 			ok = ReadXyz(bytes, size, &builder, &read, error);
+			break;
+		case kCloudLAS:
+			ok = ReadLas(bytes, size, &builder, &read, error);
+			break;
+		case kCloudLAZ:
+			*error = "Compressed LAS (LAZ) files are not read.";
+			break;
+		case kCloudE57:
+			*error = "E57 files are not read.";
 			break;
 		}
 	} catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 // Readers of the common point-cloud files: PLY (ASCII, binary in either
-// byte order), PCD (ASCII and binary) and XYZ text.
+// byte order), PCD (ASCII and binary), text clouds (XYZ and its kin) and
+// LAS; compressed LAS (LAZ) and E57 are known, and refused by name.
 //
 // Each reader takes the whole file in memory and gives the points with a
 // colour each: the file's own, or a neutral grey when it has none.
@@ -9,9 +10,10 @@
 //   PCD  the fields x, y, z (F, I or U of their size) and rgb or rgba (the
 //        colour packed in 4 bytes as 0x00RRGGBB); "binary_compressed" is
 //        not read.
-//   XYZ  one point a line: x y z, optionally followed by r g b from 0 to
-//        255, separated by blanks or commas; empty lines and lines that
-//        start with '#' are left out.
+//   XYZ  one point a line, in the dialects of XyzFile.cpp (a line of
+//        names, a PTS count, colours as bytes or fractions); empty lines
+//        and lines that start with '#' are left out.
+//   LAS  versions 1.0 to 1.4, record formats 0 to 10 (LasFile.cpp).
 // Points whose coordinates are not all finite are left out, and counted.
 // A file that is not what its header says, ends early, or announces more
 // points than memory holds gives false and says why in one sentence; the
@@ -28,6 +30,10 @@ enum cloud_format {
 	kCloudPLY,
 	kCloudPCD,
 	kCloudXYZ,
+	kCloudLAS,
+	// Known by their types, and refused.
+	kCloudLAZ,
+	kCloudE57,
 };
 
 // What a file held, for the object's panel.

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const s_formatNames[] = {"PLY", "PCD", "XYZ"};
+const char* const s_formatNames[] = {"PLY", "PCD", "XYZ", "LAS", "LAZ", "E57"};
 
 } // namespace
 

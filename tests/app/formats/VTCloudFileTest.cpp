@@ -309,6 +309,140 @@ TEST(VTCloudFile, TextCloudsAreReadInTheDialectsToolsWrite)
 	}
 }
 
+namespace {
+
+// A LAS file as the format defines it: the public header of its version,
+// no variable length records, then the records of `format`, each `extra`
+// bytes longer than the format's own. Positions are stored as integers
+// of the scale 0.01 from an offset of (1000, 2000, -50).
+struct LasPoint {
+	int32 x, y, z;
+	uint16 r, g, b;
+};
+
+std::string LasFile(int minor, int format, const std::vector<LasPoint>& points,
+    size_t extra = 0, uint8 formatBits = 0)
+{
+	static const size_t sizes[11]
+	    = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+	static const size_t colors[11] = {0, 0, 20, 28, 0, 28, 0, 30, 30, 0, 30};
+	const size_t header = minor >= 4 ? 375 : minor == 3 ? 235 : 227;
+	const size_t length = sizes[format] + extra;
+	Bytes h;
+	h << 'L' << 'A' << 'S' << 'F' << uint16(0) << uint16(0);
+	for (int i = 0; i < 16; i++)
+		h << uint8(0);
+	h << uint8(1) << uint8(minor);
+	for (int i = 0; i < 64; i++)
+		h << char(i < 4 ? "test"[i] : 0);
+	h << uint16(1) << uint16(2027) << uint16(header) << uint32(header)
+	  << uint32(0) << uint8(format | formatBits) << uint16(length);
+	h << uint32(minor >= 4 && format >= 6 ? 0 : points.size());
+	for (int i = 0; i < 5; i++)
+		h << uint32(0);
+	h << 0.01 << 0.01 << 0.01 << 1000.0 << 2000.0 << -50.0;
+	for (int i = 0; i < 6; i++)
+		h << 0.0;
+	if (minor >= 3)
+		h << uint64(0);
+	if (minor >= 4) {
+		h << uint64(0) << uint32(0) << uint64(points.size());
+		for (int i = 0; i < 15; i++)
+			h << uint64(0);
+	}
+	std::string file = h.Data();
+	for (const LasPoint& p : points) {
+		std::string record(length, '\x7f');
+		std::memcpy(&record[0], &p.x, 4);
+		std::memcpy(&record[4], &p.y, 4);
+		std::memcpy(&record[8], &p.z, 4);
+		if (colors[format] != 0) {
+			const uint16 rgb[3] = {p.r, p.g, p.b};
+			std::memcpy(&record[colors[format]], rgb, 6);
+		}
+		file += record;
+	}
+	return file;
+}
+
+} // namespace
+
+TEST(VTCloudFile, LasFilesOfEveryVersionAndRecordFormatAreRead)
+{
+	// 16-bit colours, and 8-bit values in the 16-bit channels.
+	const std::vector<LasPoint> wide = {
+	    {150, -250, 5000, 65535, 0, 32896}, {-100000, 0, 1, 257, 514, 65535}};
+	const std::vector<LasPoint> narrow
+	    = {{150, -250, 5000, 255, 0, 128}, {-100000, 0, 1, 1, 2, 255}};
+	const float x0 = float(1000 + 150 * 0.01), y0 = float(2000 - 250 * 0.01),
+	            z0 = float(-50 + 5000 * 0.01);
+	const float x1 = float(1000 - 100000 * 0.01), y1 = 2000,
+	            z1 = float(-50 + 0.01);
+	for (int format = 0; format <= 10; format++) {
+		const bool colored = format == 2 || format == 3 || format == 5
+		                     || format == 7 || format == 8 || format == 10;
+		for (int minor : {2, 3, 4}) {
+			if (format >= 6 && minor < 4)
+				continue;
+			for (const auto& [points, extra] :
+			    {std::pair{wide, size_t(0)}, std::pair{narrow, size_t(5)}}) {
+				SCOPED_TRACE("1." + std::to_string(minor) + " format "
+				             + std::to_string(format) + " extra "
+				             + std::to_string(extra));
+				const std::string file = LasFile(minor, format, points, extra);
+				CloudInfo info;
+				std::string error;
+				std::unique_ptr<VTPoints> read(ReadPointCloud(
+				    kCloudLAS, file.data(), file.size(), &info, &error));
+				ASSERT_NE(read, nullptr) << error;
+				const std::vector<Point> expected
+				    = colored ? std::vector<Point>{{x0, y0, z0, 255, 0, 128},
+				          {x1, y1, z1, 1, 2, 255}}
+				              : std::vector<Point>{
+				                  {x0, y0, z0, G, G, G}, {x1, y1, z1, G, G, G}};
+				EXPECT_EQ(PointsOf(*read), expected);
+				EXPECT_EQ(info.colored, colored);
+				EXPECT_EQ(info.format, kCloudLAS);
+			}
+		}
+	}
+	// What is not read says why, and gives no points.
+	std::string shortFile = LasFile(2, 3, narrow);
+	shortFile.resize(shortFile.size() - 1);
+	std::string badLength = LasFile(2, 3, narrow);
+	badLength[105] = 20;
+	const struct {
+		const char* what;
+		cloud_format format;
+		std::string file;
+		const char* error;
+	} refused[] = {
+	    {"a file without its last byte", kCloudLAS, shortFile,
+	        "It ends before its 2 points."},
+	    {"compressed records", kCloudLAS, LasFile(2, 3, narrow, 0, 0x80),
+	        "Compressed LAS (LAZ) files are not read."},
+	    {"records shorter than their format", kCloudLAS, badLength,
+	        "Its LAS header is not valid."},
+	    {"a record format beyond 10", kCloudLAS,
+	        LasFile(2, 3, narrow).replace(104, 1, 1, char(11)),
+	        "Its LAS header is not valid."},
+	    {"a header cut short", kCloudLAS, std::string("LASF", 4),
+	        "Its LAS header is not valid."},
+	    {"LAZ", kCloudLAZ, LasFile(2, 3, narrow, 0, 0x80),
+	        "Compressed LAS (LAZ) files are not read."},
+	    {"E57", kCloudE57, "ASTM-E57", "E57 files are not read."},
+	};
+	for (const auto& c : refused) {
+		SCOPED_TRACE(c.what);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> read(ReadPointCloud(
+		    c.format, c.file.data(), c.file.size(), &info, &error));
+		EXPECT_EQ(read, nullptr);
+		EXPECT_EQ(error, c.error);
+	}
+}
+
 TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 {
 	const std::string vertex

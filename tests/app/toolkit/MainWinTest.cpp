@@ -99,8 +99,15 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	        false},
 	    {"a file that went", (fRoot / "gone.txt").string(),
 	        "\"gone.txt\" cannot be read: no such file or folder.", false},
-	    {"a lidar file, which nothing reads", (fRoot / "site.las").string(),
-	        "I don't know what to do with this", false},
+	    {"a lidar file of no points and no header",
+	        (fRoot / "site.las").string(),
+	        "Unable to read the point cloud. Its LAS header is not valid.",
+	        false},
+	    {"a compressed lidar file", (fRoot / "site.laz").string(),
+	        "Unable to read the point cloud. Compressed LAS (LAZ) files are "
+	        "not "
+	        "read.",
+	        false},
 	    {"a truncated executable", (fRoot / "truncated.so").string(),
 	        "Unable to load add-on", false},
 	    {"addOnType 2", AddOn("addon-type2"), "Uncompatible add-on", false},
@@ -121,6 +128,8 @@ TEST_F(MainWinTest, ChosenFilesFillTheSlotOrSayWhyNot)
 	std::string las(227, '\0');
 	las.replace(0, 4, "LASF");
 	std::ofstream(fRoot / "site.las", std::ios::binary) << las;
+	las[104] = char(0x83);
+	std::ofstream(fRoot / "site.laz", std::ios::binary) << las;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		VTObject* before = tester.Object(1);
