@@ -3,7 +3,8 @@
 //   - PLY binary and PCD binary, 10,000,000 points of x, y, z floats and
 //     a colour: against a plain pass that copies the same bytes into the
 //     set's arrays; goal within 2x; LAS of as many points (integers,
-//     16-bit colours) within 1.5x;
+//     16-bit colours) within 1.5x; compressed PCD within 1.5x of its
+//     stream decompressed and copied;
 //   - PLY ASCII and XYZ, 1,000,000 points: against the toolkit's own text
 //     point file reader on a file of the same size; goal within 1.5x;
 //   - the text dialects (an ASC with a line of names and commas, a PTS
@@ -16,6 +17,7 @@
 #include <VTPoints.h>
 
 #include <benchmark/benchmark.h>
+#include <lzf.h>
 
 #include <cstdio>
 #include <cstring>
@@ -203,6 +205,83 @@ const std::string& Las()
 	}();
 	return file;
 }
+
+// PCD "binary_compressed": x, y, z and rgb of every point, field after
+// field, in one LZF stream.
+struct CompressedPcd {
+	std::string file;
+	std::string raw;
+	size_t stream = 0; // where the LZF stream starts in the file
+};
+
+const CompressedPcd& PcdCompressed()
+{
+	static const CompressedPcd pcd = [] {
+		CompressedPcd p;
+		const std::vector<Sample> samples = Samples(s_binaryCount);
+		for (int f = 0; f < 4; f++) {
+			for (const Sample& s : samples) {
+				const uint32 rgb = uint32(s.r) << 16 | uint32(s.g) << 8 | s.b;
+				const float v = f == 0 ? s.x : f == 1 ? s.y : s.z;
+				p.raw.append(reinterpret_cast<const char*>(
+				                 f < 3 ? static_cast<const void*>(&v) : &rgb),
+				    4);
+			}
+		}
+		std::string packed(p.raw.size() + p.raw.size() / 16 + 64, '\0');
+		const uint32 length = lzf_compress(p.raw.data(), unsigned(p.raw.size()),
+		    packed.data(), unsigned(packed.size()));
+		packed.resize(length);
+		const uint32 size = uint32(p.raw.size());
+		p.file = "VERSION 0.7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\n"
+		         "COUNT 1 1 1 1\nWIDTH "
+		         + std::to_string(s_binaryCount) + "\nHEIGHT 1\nPOINTS "
+		         + std::to_string(s_binaryCount) + "\nDATA binary_compressed\n";
+		p.file.append(reinterpret_cast<const char*>(&length), 4);
+		p.file.append(reinterpret_cast<const char*>(&size), 4);
+		p.stream = p.file.size();
+		p.file += packed;
+		return p;
+	}();
+	return pcd;
+}
+
+void BM_PcdCompressed(benchmark::State& state)
+{
+	Read(state, kCloudPCD, PcdCompressed().file, s_binaryCount);
+}
+BENCHMARK(BM_PcdCompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of compressed PCD: the stream decompressed, then the points
+// copied into the arrays of a set, with nothing checked.
+void BM_CompressedFloor_DecompressAndCopy(benchmark::State& state)
+{
+	const CompressedPcd& pcd = PcdCompressed();
+	std::vector<char> raw(pcd.raw.size());
+	std::vector<float> coords(3 * size_t(s_binaryCount));
+	std::vector<rgb_color> colors(s_binaryCount);
+	for (auto _ : state) {
+		lzf_decompress(pcd.file.data() + pcd.stream,
+		    unsigned(pcd.file.size() - pcd.stream), raw.data(),
+		    unsigned(raw.size()));
+		const float* x = reinterpret_cast<const float*>(raw.data());
+		for (size_t i = 0; i < s_binaryCount; i++) {
+			coords[3 * i] = x[i];
+			coords[3 * i + 1] = x[s_binaryCount + i];
+			coords[3 * i + 2] = x[2 * size_t(s_binaryCount) + i];
+			uint32 rgb;
+			std::memcpy(
+			    &rgb, raw.data() + 12 * size_t(s_binaryCount) + 4 * i, 4);
+			colors[i]
+			    = rgb_color{uint8(rgb >> 16), uint8(rgb >> 8), uint8(rgb), 255};
+		}
+		VTPoints points(s_binaryCount, coords.data(), colors.data());
+		benchmark::DoNotOptimize(points.Coords());
+	}
+}
+BENCHMARK(BM_CompressedFloor_DecompressAndCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Las(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "CloudReading.h"
 
+#include <lzf.h>
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -206,6 +208,91 @@ bool ReadBinaryPoints(const uint8* at, const uint8* end,
 	return true;
 }
 
+// LZF gives back at most this many bytes for each byte it takes: a
+// back reference of three bytes stands for at most 264.
+const uint64 s_mostExpansion = 88;
+
+// The points of compressed binary data, from `at` to `end`: the sizes
+// before and after compression (two 32-bit words), then the LZF stream of
+// every point's first field, every point's second, and so on. The sizes
+// are checked against the file and the header before anything is
+// allocated.
+bool ReadCompressedPoints(const uint8* at, const uint8* end,
+    const PcdHeader& header, Builder* builder, std::string* error)
+{
+	const std::vector<PcdField>& fields = header.fields;
+	const uint64 points = header.points;
+	const int x = header.x, y = header.y, z = header.z, rgb = header.rgb;
+	uint32 compressed = 0;
+	uint32 uncompressed = 0;
+	if (end - at < 8) {
+		*error = EndsBefore(points);
+		return false;
+	}
+	std::memcpy(&compressed, at, 4);
+	std::memcpy(&uncompressed, at + 4, 4);
+	at += 8;
+	if (compressed > size_t(end - at)) {
+		*error = EndsBefore(points);
+		return false;
+	}
+	if (double(points) * double(header.stride) != double(uncompressed)
+	    || uint64(uncompressed) > uint64(compressed) * s_mostExpansion) {
+		*error = "Its compressed data is not valid.";
+		return false;
+	}
+	if (!builder->Reserve(points, error))
+		return false;
+	std::unique_ptr<uint8[]> data(
+	    new (std::nothrow) uint8[size_t(uncompressed) + 1]);
+	if (data == nullptr) {
+		*error = "There is not enough memory for its points.";
+		return false;
+	}
+	if (uncompressed > 0
+	    && lzf_decompress(at, compressed, data.get(), uncompressed)
+	           != uncompressed) {
+		*error = "Its compressed data is not valid.";
+		return false;
+	}
+	// Where each field's values start: the fields one after the other,
+	// each of every point.
+	std::vector<size_t> block(fields.size());
+	size_t start = 0;
+	for (size_t f = 0; f < fields.size(); f++) {
+		block[f] = start;
+		start += size_t(points) * fields[f].type.size * size_t(fields[f].count);
+	}
+	const uint8* values = data.get();
+	const auto value = [&](int f, uint64 i) {
+		const PcdField& field = fields[size_t(f)];
+		return ReadValue(
+		    values + block[size_t(f)]
+		        + size_t(i) * field.type.size * size_t(field.count),
+		    field.type, false);
+	};
+	ForRanges(points, [&](uint64 from, uint64 to) {
+		for (uint64 i = from; i < to; i++) {
+			float* xyz = builder->CoordsAt(i);
+			xyz[0] = float(value(x, i));
+			xyz[1] = float(value(y, i));
+			xyz[2] = float(value(z, i));
+			rgb_color color = s_cloudGrey;
+			if (rgb >= 0) {
+				uint32 packed;
+				std::memcpy(&packed,
+				    values + block[size_t(rgb)]
+				        + 4 * size_t(i) * size_t(fields[size_t(rgb)].count),
+				    4);
+				color = PackedColor(packed);
+			}
+			*builder->ColorAt(i) = color;
+		}
+	});
+	builder->Keep(0, points);
+	return true;
+}
+
 // The points of text data, a line each; the first line that is no point
 // refuses the file. `size` is the whole file's.
 bool ReadAsciiPoints(Text& text, size_t size, const PcdHeader& header,
@@ -293,10 +380,14 @@ bool ReadPcd(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		    reinterpret_cast<const uint8*>(data) + size, header, builder,
 		    error);
 	}
+	if (header.dataKind == "binary_compressed") {
+		return ReadCompressedPoints(
+		    reinterpret_cast<const uint8*>(text.Position()),
+		    reinterpret_cast<const uint8*>(data) + size, header, builder,
+		    error);
+	}
 	if (header.dataKind != "ascii") {
-		*error = header.dataKind == "binary_compressed"
-		             ? "Compressed PCD files are not read."
-		             : s_bad;
+		*error = s_bad;
 		return false;
 	}
 	return ReadAsciiPoints(text, size, header, builder, error);

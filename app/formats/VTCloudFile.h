@@ -8,8 +8,8 @@
 //        blue (bytes, or floats from 0 to 1); other elements, lists
 //        included, are stepped over.
 //   PCD  the fields x, y, z (F, I or U of their size) and rgb or rgba (the
-//        colour packed in 4 bytes as 0x00RRGGBB); "binary_compressed" is
-//        not read.
+//        colour packed in 4 bytes as 0x00RRGGBB), as text, binary or
+//        "binary_compressed" (LZF) data.
 //   XYZ  one point a line, in the dialects of XyzFile.cpp (a line of
 //        names, a PTS count, colours as bytes or fractions); empty lines
 //        and lines that start with '#' are left out.

@@ -1,6 +1,7 @@
 #include "VTCloudFile.h"
 
 #include <gtest/gtest.h>
+#include <lzf.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -443,6 +444,76 @@ TEST(VTCloudFile, LasFilesOfEveryVersionAndRecordFormatAreRead)
 	}
 }
 
+TEST(VTCloudFile, CompressedPcdIsReadWithItsSizesChecked)
+{
+	// Three points of x y z (floats) and an integer colour, compressed as
+	// the format lays them out: every point's x, then every y, z and rgb.
+	const std::vector<Point> three
+	    = {{1, 2, 3, 10, 20, 30}, {-1, 0.5f, 4, 255, 0, 7}, {7, 8, 9, 0, 0, 0}};
+	Bytes fields;
+	for (int f = 0; f < 3; f++) {
+		for (const Point& p : three)
+			fields << (f == 0 ? p.x : f == 1 ? p.y : p.z);
+	}
+	for (const Point& p : three)
+		fields << (uint32(p.r) << 16 | uint32(p.g) << 8 | p.b);
+	const std::string& raw = fields.Data();
+	std::string packed(raw.size() + 64, '\0');
+	const unsigned length = lzf_compress(raw.data(), unsigned(raw.size()),
+	    packed.data(), unsigned(packed.size()));
+	ASSERT_GT(length, 0u);
+	packed.resize(length);
+	const std::string header
+	    = "VERSION 0.7\nFIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F U\n"
+	      "COUNT 1 1 1 1\nWIDTH 3\nHEIGHT 1\nPOINTS 3\nDATA "
+	      "binary_compressed\n";
+	const auto file = [&](uint32 compressed, uint32 uncompressed,
+	                      const std::string& stream) {
+		Bytes sizes;
+		sizes << compressed << uncompressed;
+		return header + sizes.Data() + stream;
+	};
+	{
+		const std::string good = file(length, uint32(raw.size()), packed);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(
+		    ReadPointCloud(kCloudPCD, good.data(), good.size(), &info, &error));
+		ASSERT_NE(points, nullptr) << error;
+		EXPECT_EQ(PointsOf(*points), three);
+		EXPECT_EQ(info.fields, "x y z rgb");
+	}
+	std::string broken = packed;
+	broken[0] = char(0xFF);
+	const struct {
+		const char* what;
+		std::string file;
+		const char* error;
+	} cases[] = {
+	    {"more compressed bytes than the file has",
+	        file(length + 1, uint32(raw.size()), packed),
+	        "It ends before its 3 points."},
+	    {"an uncompressed size that is not the points'",
+	        file(length, uint32(raw.size()) + 4, packed),
+	        "Its compressed data is not valid."},
+	    {"an uncompressed size beyond what LZF can give",
+	        file(1, uint32(raw.size()), packed.substr(0, 1)),
+	        "Its compressed data is not valid."},
+	    {"a stream that does not decompress",
+	        file(length, uint32(raw.size()), broken),
+	        "Its compressed data is not valid."},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> points(ReadPointCloud(
+		    kCloudPCD, c.file.data(), c.file.size(), &info, &error));
+		EXPECT_EQ(points, nullptr);
+		EXPECT_EQ(error, c.error);
+	}
+}
+
 TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 {
 	const std::string vertex
@@ -492,10 +563,10 @@ TEST(VTCloudFile, BadHeadersAndShortFilesSayWhy)
 	    {"PCD without z", kCloudPCD,
 	        "FIELDS x y\nSIZE 4 4\nTYPE F F\nPOINTS 1\nDATA ascii\n1 2\n",
 	        "x, y and z"},
-	    {"PCD compressed", kCloudPCD,
+	    {"PCD compressed without its sizes", kCloudPCD,
 	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 1\nDATA "
 	        "binary_compressed\n",
-	        "Compressed"},
+	        "ends before its 1 points"},
 	    {"PCD binary cut short", kCloudPCD,
 	        "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nPOINTS 3\nDATA binary\n"
 	            + onePoint.Data(),
