@@ -397,12 +397,22 @@ __attribute__((always_inline)) inline bool NextNumber(
 	p = start;
 	while (p < end && !separator(*p))
 		p++;
-	double wide = 0;
-	if (p == start
-	    || !Number(std::string_view(start, size_t(p - start)), &wide))
+	// Read as a float at once: through a double, a number halfway between
+	// two floats once rounded could round the wrong way.
+	const char* from = start < p && *start == '+' ? start + 1 : start;
+	if (p == start)
 		return false;
-	*value = float(wide);
-	return true;
+	const auto result = std::from_chars(from, p, *value);
+	if (result.ec == std::errc::result_out_of_range) {
+		// Beyond a float's range: infinite, or zero, as a double would
+		// round it.
+		double wide = 0;
+		if (!Number(std::string_view(start, size_t(p - start)), &wide))
+			return false;
+		*value = float(wide);
+		return true;
+	}
+	return result.ec == std::errc() && result.ptr == p;
 }
 
 inline bool Count(std::string_view word, uint64* value)

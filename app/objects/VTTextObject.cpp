@@ -98,11 +98,17 @@ bool VTTextObject::ReadLine(BString& line, VTTO_BufferInfo* info)
 
 status_t SaveTextPointFile(const char* path, const VTPoints* points)
 {
+	return SavePointFile(path, points, kWriteTextPoints);
+}
+
+status_t SavePointFile(
+    const char* path, const VTPoints* points, cloud_write_format format)
+{
 	std::string problem;
 	status_t status = B_BAD_VALUE;
 	if (points == nullptr || points->CountPoints() == 0) {
 		problem = s_nothingToSave;
-	} else if ((status = WriteTextPointFile(path, *points)) != B_OK) {
+	} else if ((status = WriteCloudFile(path, *points, format)) != B_OK) {
 		// Which file, and why, below the usual first line.
 		problem = std::string(s_unableToCreate) + "\n"
 		          + (path != nullptr ? path : "") + ": " + StatusText(status);

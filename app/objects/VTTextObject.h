@@ -10,6 +10,7 @@
 
 #include "VTObjectTrans.h"
 
+#include <CloudWriter.h>
 #include <TextPointFile.h>
 
 #include <String.h>
@@ -71,5 +72,8 @@ private:
 // not be created or written completely, with the file's path and the
 // reason on a second line. Returns the writer's status.
 status_t SaveTextPointFile(const char* path, const VTPoints* points);
+// The same in the format asked for (CloudWriter.h).
+status_t SavePointFile(
+    const char* path, const VTPoints* points, cloud_write_format format);
 
 #endif

@@ -564,10 +564,13 @@ VTPoints* MainWin::_SetToShow()
 
 void MainWin::SaveFile(entry_ref& directory, const char* name)
 {
+	// The name's extension chooses the format: "saved.ply" is a PLY file,
+	// never the toolkit's text under a PLY name.
 	BDirectory folder(&directory);
 	BPath path(&folder, name, false);
-	SaveTextPointFile(path.Path(),
-	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr);
+	SavePointFile(path.Path(),
+	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr,
+	    WriteFormatOfName(name));
 }
 
 void MainWin::_FitControls()

@@ -682,6 +682,57 @@ TEST_F(MainWinTest, SavingWritesTheShownSetOrSaysThereIsNothing)
 	EXPECT_EQ(Read(fRoot / "saved.txt"), Read(fRoot / "points.txt"));
 }
 
+TEST_F(MainWinTest, SavingWritesTheFormatTheNameAsksFor)
+{
+	// The shown set saved under four names; each file reads back, by its
+	// content, to the set the 3D window shows.
+	MainWinTester tester(fWindow);
+	Choose(1, "points.txt");
+	Send(kMsgOpen3D);
+	std::unique_ptr<VTPoints> shown;
+	{
+		BAutolock lock(fWindow);
+		ASSERT_NE(tester.View()->CurrentPoints(), nullptr);
+		shown = std::make_unique<VTPoints>(*tester.View()->CurrentPoints());
+	}
+	const struct {
+		const char* name;
+		const char* start;
+		cloud_format format;
+	} cases[] = {
+	    {"saved.ply", "ply\nformat binary_little_endian", kCloudPLY},
+	    {"saved.PCD", "# .PCD v0.7", kCloudPCD},
+	    {"saved.xyz", "", kCloudXYZ},
+	    {"saved", "#N", kCloudXYZ},
+	};
+	entry_ref folder;
+	ASSERT_EQ(RefFor(fRoot.c_str(), &folder), B_OK);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		BMessage save(kMsgSaveChosen);
+		save.AddRef("directory", &folder);
+		save.AddString("name", c.name);
+		AlertLog alerts;
+		ASSERT_EQ(BMessenger(fWindow).SendMessage(&save), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(fWindow));
+		EXPECT_TRUE(alerts.Seen().empty());
+		const std::vector<char> file = Read(fRoot / c.name);
+		const std::string bytes(file.begin(), file.end());
+		EXPECT_EQ(bytes.substr(0, std::strlen(c.start)), c.start);
+		if (std::strcmp(c.name, "saved") == 0)
+			continue;
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> read(ReadPointCloud(
+		    c.format, bytes.data(), bytes.size(), &info, &error));
+		ASSERT_NE(read, nullptr) << error;
+		ASSERT_EQ(read->CountPoints(), shown->CountPoints());
+		EXPECT_EQ(std::memcmp(read->Coords(), shown->Coords(),
+		              12 * size_t(shown->CountPoints())),
+		    0);
+	}
+}
+
 TEST_F(MainWinTest, TheAboutBoxGivesOKToEscape)
 {
 	int32 escape = -1;

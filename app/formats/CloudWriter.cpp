@@ -1,0 +1,203 @@
+#include "CloudWriter.h"
+
+#include "TextPointFile.h"
+
+#include <ReplaceFile.h>
+#include <VTPoints.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sink = std::function<status_t(const char* bytes, size_t size)>;
+
+// Points formatted a block at a time: a few megabytes of file, whatever
+// the set's size.
+const uint32 s_blockPoints = 65536;
+
+// A value's bytes, little-endian.
+template <class T> void PutLittle(std::string* out, T value)
+{
+	char bytes[sizeof(T)];
+	std::memcpy(bytes, &value, sizeof(T));
+	if constexpr (std::endian::native == std::endian::big)
+		std::reverse(bytes, bytes + sizeof(T));
+	out->append(bytes, sizeof(T));
+}
+
+// The shortest text that reads back to the same float.
+void PutNumber(std::string* out, float value)
+{
+	char text[32];
+	const auto result = std::to_chars(text, text + sizeof(text), value);
+	out->append(text, size_t(result.ptr - text));
+}
+
+void PutByte(std::string* out, uint8 value)
+{
+	char text[4];
+	const auto result
+	    = std::to_chars(text, text + sizeof(text), unsigned(value));
+	out->append(text, size_t(result.ptr - text));
+}
+
+std::string Header(const VTPoints& points, cloud_write_format format)
+{
+	const std::string count = std::to_string(points.CountPoints());
+	switch (format) {
+	case kWritePlyBinary:
+	case kWritePlyAscii:
+		return std::string("ply\nformat ")
+		       + (format == kWritePlyAscii ? "ascii" : "binary_little_endian")
+		       + " 1.0\ncomment written by the Vantrel Toolkit\nelement vertex "
+		       + count
+		       + "\nproperty float x\nproperty float y\nproperty float z\n"
+		         "property uchar red\nproperty uchar green\nproperty uchar "
+		         "blue\n"
+		         "end_header\n";
+	case kWritePcdBinary:
+		return "# .PCD v0.7 - Point Cloud Data file format\nVERSION 0.7\n"
+		       "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F F\nCOUNT 1 1 1 1\n"
+		       "WIDTH "
+		       + count + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS " + count
+		       + "\nDATA binary\n";
+	default:
+		return std::string();
+	}
+}
+
+void PutPoint(std::string* out, const float* xyz, rgb_color color,
+    cloud_write_format format)
+{
+	switch (format) {
+	case kWritePlyBinary:
+		for (int c = 0; c < 3; c++)
+			PutLittle(out, xyz[c]);
+		out->push_back(char(color.red));
+		out->push_back(char(color.green));
+		out->push_back(char(color.blue));
+		break;
+	case kWritePcdBinary:
+		for (int c = 0; c < 3; c++)
+			PutLittle(out, xyz[c]);
+		PutLittle(out, uint32(color.red) << 16 | uint32(color.green) << 8
+		                   | uint32(color.blue));
+		break;
+	case kWritePlyAscii:
+	case kWriteXyz:
+		for (int c = 0; c < 3; c++) {
+			PutNumber(out, xyz[c]);
+			out->push_back(' ');
+		}
+		PutByte(out, color.red);
+		out->push_back(' ');
+		PutByte(out, color.green);
+		out->push_back(' ');
+		PutByte(out, color.blue);
+		out->push_back('\n');
+		break;
+	case kWriteTextPoints:
+		break;
+	}
+}
+
+status_t FormatCloud(
+    const VTPoints& points, cloud_write_format format, const Sink& sink)
+{
+	std::string block = Header(points, format);
+	const uint32 count = points.CountPoints();
+	const float* coords = points.Coords();
+	const rgb_color* colors = points.Colors();
+	for (uint32 first = 0; first < count; first += s_blockPoints) {
+		const uint32 end = std::min(count, first + s_blockPoints);
+		for (uint32 i = first; i < end; i++)
+			PutPoint(&block, coords + 3 * size_t(i), colors[i], format);
+		const status_t status = sink(block.data(), block.size());
+		if (status != B_OK)
+			return status;
+		block.clear();
+	}
+	return block.empty() ? B_OK : sink(block.data(), block.size());
+}
+
+} // namespace
+
+cloud_write_format WriteFormatOfName(const char* name)
+{
+	const char* dot = name != nullptr ? std::strrchr(name, '.') : nullptr;
+	if (dot == nullptr)
+		return kWriteTextPoints;
+	std::string extension(dot);
+	for (char& c : extension)
+		c = char(std::tolower(static_cast<unsigned char>(c)));
+	if (extension == ".ply")
+		return kWritePlyBinary;
+	if (extension == ".pcd")
+		return kWritePcdBinary;
+	if (extension == ".xyz")
+		return kWriteXyz;
+	return kWriteTextPoints;
+}
+
+const char* ExtensionOf(cloud_write_format format)
+{
+	switch (format) {
+	case kWritePlyBinary:
+	case kWritePlyAscii:
+		return ".ply";
+	case kWritePcdBinary:
+		return ".pcd";
+	case kWriteXyz:
+		return ".xyz";
+	case kWriteTextPoints:
+		break;
+	}
+	return ".txt";
+}
+
+status_t WriteCloudFile(
+    const char* path, const VTPoints& points, cloud_write_format format)
+{
+	if (format == kWriteTextPoints)
+		return WriteTextPointFile(path, points);
+	if (path == nullptr || *path == '\0' || points.CountPoints() == 0)
+		return B_BAD_VALUE;
+	return BPrivate::ReplaceFile(path, [&](int fd) -> status_t {
+		try {
+			return FormatCloud(
+			    points, format, [fd](const char* bytes, size_t size) {
+				    return BPrivate::WriteFully(fd, bytes, size);
+			    });
+		} catch (const std::bad_alloc&) {
+			return B_NO_MEMORY;
+		}
+	});
+}
+
+status_t WriteCloudData(
+    const VTPoints& points, cloud_write_format format, std::string* data)
+{
+	if (format == kWriteTextPoints)
+		return WriteTextPointData(points, data);
+	if (data == nullptr || points.CountPoints() == 0)
+		return B_BAD_VALUE;
+	try {
+		std::string bytes;
+		FormatCloud(points, format, [&bytes](const char* at, size_t size) {
+			bytes.append(at, size);
+			return B_OK;
+		});
+		data->swap(bytes);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
