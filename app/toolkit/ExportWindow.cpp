@@ -77,8 +77,19 @@ ExportWindow::ExportWindow(const VTPoints& from, const VTPoints& to,
 	    "Text point files", nullptr);
 	background->AddChild(fPoints);
 	fPoints->ResizeToPreferred();
+	y = fPoints->Frame().bottom + 4;
+	// The point files other tools read.
+	const char* const others[] = {"PLY point clouds (.ply)",
+	    "PCD point clouds (.pcd)", "XYZ point clouds (.xyz)"};
+	for (int i = 0; i < 3; i++) {
+		fOtherPoints[i] = new BRadioButton(
+		    BRect(s_margin, y, right, y + 16), nullptr, others[i], nullptr);
+		background->AddChild(fOtherPoints[i]);
+		fOtherPoints[i]->ResizeToPreferred();
+		y = fOtherPoints[i]->Frame().bottom + 4;
+	}
 	fPictures->SetValue(B_CONTROL_ON);
-	y = fPoints->Frame().bottom + 10;
+	y += 6;
 
 	fChoose = new BButton(BRect(0, y, 0, y), nullptr, "Choose Folder…",
 	    new BMessage(kMsgExportChooseFolder));
@@ -230,8 +241,13 @@ void ExportWindow::_Start()
 		Alert("The folder for the frames is not there any more.");
 		return;
 	}
-	const export_kind kind
+	export_kind kind
 	    = fPoints->Value() == B_CONTROL_ON ? EXPORT_POINTS : EXPORT_PICTURES;
+	const export_kind otherKinds[] = {EXPORT_PLY, EXPORT_PCD, EXPORT_XYZ};
+	for (int i = 0; i < 3; i++) {
+		if (fOtherPoints[i]->Value() == B_CONTROL_ON)
+			kind = otherKinds[i];
+	}
 	// Frames of an earlier export are replaced only when the user agrees.
 	bool taken = false;
 	for (int32 i = 0; i < count && !taken; i++) {
@@ -325,6 +341,8 @@ void ExportWindow::_SetRunning(bool running)
 	fCount->SetEnabled(!running);
 	fPictures->SetEnabled(!running);
 	fPoints->SetEnabled(!running);
+	for (BRadioButton* other : fOtherPoints)
+		other->SetEnabled(!running);
 	fChoose->SetEnabled(!running);
 	fExport->SetEnabled(!running);
 	fCancel->SetLabel(running ? "Cancel" : "Close");

@@ -60,6 +60,7 @@ private:
 	BTextControl* fCount;
 	BRadioButton* fPictures;
 	BRadioButton* fPoints;
+	BRadioButton* fOtherPoints[3];
 	BStringView* fFolderText;
 	BButton* fChoose;
 	BStatusBar* fProgress;

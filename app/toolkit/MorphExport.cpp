@@ -61,6 +61,24 @@ void MorphExporter::Wait()
 	fThread = -1;
 }
 
+namespace {
+
+cloud_write_format WriteFormatOf(export_kind kind)
+{
+	switch (kind) {
+	case EXPORT_PLY:
+		return kWritePlyBinary;
+	case EXPORT_PCD:
+		return kWritePcdBinary;
+	case EXPORT_XYZ:
+		return kWriteXyz;
+	default:
+		return kWriteTextPoints;
+	}
+}
+
+} // namespace
+
 std::string MorphExporter::FrameName(int32 index, int32 count, export_kind kind)
 {
 	std::string number = std::to_string(int64(index) + 1);
@@ -68,7 +86,9 @@ std::string MorphExporter::FrameName(int32 index, int32 count, export_kind kind)
 	digits = std::max<size_t>(digits, 4);
 	if (number.size() < digits)
 		number.insert(0, digits - number.size(), '0');
-	return "morph-" + number + (kind == EXPORT_PICTURES ? ".png" : ".txt");
+	return "morph-" + number
+	       + (kind == EXPORT_PICTURES ? ".png"
+	                                  : ExtensionOf(WriteFormatOf(kind)));
 }
 
 float MorphExporter::FramePosition(int32 index, int32 count)
@@ -101,8 +121,9 @@ void MorphExporter::_Run()
 		try {
 			VTPoints frame
 			    = VTPoints::Morphing(fFrom, fTo, FramePosition(i, fCount));
-			if (fKind == EXPORT_POINTS) {
-				status = WriteTextPointFile(path.c_str(), frame);
+			if (fKind != EXPORT_PICTURES) {
+				status
+				    = WriteCloudFile(path.c_str(), frame, WriteFormatOf(fKind));
 			} else {
 				std::unique_ptr<BBitmap> picture(
 				    RenderViewPicture(frame, fView));

@@ -33,6 +33,9 @@ extern const int32 g_MaxExportFrames;
 enum export_kind {
 	EXPORT_PICTURES, // PNG pictures of the view
 	EXPORT_POINTS,   // text point files
+	EXPORT_PLY,      // the other tools' point files (CloudWriter.h)
+	EXPORT_PCD,
+	EXPORT_XYZ,
 };
 
 class MorphExporter {
@@ -54,7 +57,8 @@ public:
 
 	// The name of frame `index` (from 0) of `count`: "morph-0001.png" and
 	// on, with as many digits as the count needs and at least four, so
-	// that the names sort in the order of the frames.
+	// that the names sort in the order of the frames, and the extension of
+	// the kind's files.
 	static std::string FrameName(int32 index, int32 count, export_kind kind);
 	// The morph position of frame `index`: 0 for the first, 1 for the
 	// last, evenly spaced between.

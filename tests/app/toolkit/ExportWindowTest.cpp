@@ -22,6 +22,7 @@ struct ExportWindowTester {
 
 	BTextControl* Count() const { return w->fCount; }
 	BRadioButton* Points() const { return w->fPoints; }
+	BRadioButton* OtherPoints(int i) const { return w->fOtherPoints[i]; }
 	BButton* Choose() const { return w->fChoose; }
 	BButton* Export() const { return w->fExport; }
 	BButton* Cancel() const { return w->fCancel; }
@@ -259,6 +260,36 @@ TEST_F(ExportWindowTest, WritesTheFramesWithProgressAndAsksBeforeReplacing)
 		}));
 		ASSERT_TRUE(driver::WaitIdle(dialog));
 		EXPECT_EQ(fs::exists(folder / names[1]), answer == 1);
+	}
+
+	// The formats other tools read: frames of their extensions, whose
+	// first is slot 1's set in that format.
+	const struct {
+		int button;
+		const char* first;
+		cloud_write_format format;
+	} others[] = {{0, "morph-0001.ply", kWritePlyBinary},
+	    {1, "morph-0001.pcd", kWritePcdBinary},
+	    {2, "morph-0001.xyz", kWriteXyz}};
+	for (const auto& other : others) {
+		SCOPED_TRACE(other.first);
+		ASSERT_EQ(driver::ClickControl(tester.OtherPoints(other.button)), B_OK);
+		ASSERT_TRUE(driver::WaitIdle(dialog));
+		{
+			// One choice of the column at a time.
+			BAutolock lock(dialog);
+			EXPECT_EQ(tester.Points()->Value(), B_CONTROL_OFF);
+		}
+		ASSERT_EQ(driver::ClickControl(tester.Export()), B_OK);
+		ASSERT_TRUE(vttest::Eventually([&] {
+			driver::WaitIdle(dialog);
+			return !tester.Running() && fs::exists(folder / other.first);
+		}));
+		std::string expected;
+		ASSERT_EQ(
+		    WriteCloudData(main.Points(1), other.format, &expected), B_OK);
+		const std::vector<char> read = Read(folder / other.first);
+		EXPECT_EQ(std::string(read.begin(), read.end()), expected);
 	}
 }
 

@@ -112,7 +112,10 @@ TEST(MorphExportNames, SortInTheOrderOfTheFramesAndEndsAreExact)
 	} cases[] = {{0, 2, EXPORT_PICTURES, "morph-0001.png"},
 	    {59, 60, EXPORT_POINTS, "morph-0060.txt"},
 	    {999, 1000, EXPORT_PICTURES, "morph-1000.png"},
-	    {9, 10000, EXPORT_POINTS, "morph-00010.txt"}};
+	    {9, 10000, EXPORT_POINTS, "morph-00010.txt"},
+	    {0, 3, EXPORT_PLY, "morph-0001.ply"},
+	    {1, 3, EXPORT_PCD, "morph-0002.pcd"},
+	    {2, 3, EXPORT_XYZ, "morph-0003.xyz"}};
 	for (const auto& c : cases)
 		EXPECT_EQ(MorphExporter::FrameName(c.index, c.count, c.kind), c.name);
 	EXPECT_EQ(MorphExporter::FramePosition(0, 7), 0.0f);
@@ -150,6 +153,32 @@ TEST_F(MorphExportTest, TextFramesRunFromTheFirstSetToTheSecond)
 	ASSERT_EQ(WriteTextPointData(fTo, &last), B_OK);
 	EXPECT_EQ(Contents(fFolder / names.front()), first);
 	EXPECT_EQ(Contents(fFolder / names.back()), last);
+}
+
+TEST_F(MorphExportTest, FramesInTheOtherToolsFormatsAreWhatTheirWritersWrite)
+{
+	const struct {
+		export_kind kind;
+		cloud_write_format format;
+	} cases[] = {{EXPORT_PLY, kWritePlyBinary}, {EXPORT_PCD, kWritePcdBinary},
+	    {EXPORT_XYZ, kWriteXyz}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(ExtensionOf(c.format));
+		MorphExporter exporter(fFrom, fTo, fView);
+		std::vector<BMessage> got = Export(exporter, 3, c.kind, fFolder);
+		ASSERT_FALSE(got.empty());
+		EXPECT_EQ(got.back().GetInt32("status", 1), B_OK);
+		for (int32 i = 0; i < 3; i++) {
+			std::string expected;
+			ASSERT_EQ(WriteCloudData(VTPoints::Morphing(fFrom, fTo,
+			                             MorphExporter::FramePosition(i, 3)),
+			              c.format, &expected),
+			    B_OK);
+			const fs::path file
+			    = fFolder / MorphExporter::FrameName(i, 3, c.kind);
+			EXPECT_EQ(Contents(file), expected) << file;
+		}
+	}
 }
 
 TEST_F(MorphExportTest, PictureFramesAreTheViewOfEachFrame)
