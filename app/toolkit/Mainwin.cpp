@@ -71,6 +71,15 @@ BMenuItem* AddItem(BMenu* menu, const char* label, uint32 what,
 	return item;
 }
 
+// What "Save result" offers, the toolkit's own format first.
+struct SaveFormat {
+	const char* label;
+	cloud_write_format format;
+};
+const SaveFormat s_saveFormats[] = {{"Vantrel text points", kWriteTextPoints},
+    {"PLY point cloud", kWritePlyBinary}, {"PCD point cloud", kWritePcdBinary},
+    {"XYZ point cloud", kWriteXyz}};
+
 } // namespace
 
 // Made in this order:
@@ -303,7 +312,13 @@ void MainWin::MessageReceived(BMessage* message)
 		if (message->FindRef("directory", &directory) != B_OK
 		    || message->FindString("name", &name) != B_OK)
 			break;
-		SaveFile(directory, name);
+		// The format the panel's menu chose, when it tells one.
+		int32 format;
+		if (message->FindInt32("format", &format) == B_OK && format >= 0
+		    && size_t(format) < std::size(s_saveFormats))
+			_SaveFile(directory, name, s_saveFormats[format].format);
+		else
+			SaveFile(directory, name);
 		break;
 	}
 	case kMsgOpen3D:
@@ -401,6 +416,10 @@ void MainWin::_ShowSavePanel()
 		fSavePanel = std::make_unique<BFilePanel>(B_SAVE_PANEL, &self,
 		    hasFolder ? &folder : nullptr, 0, false, &message, nullptr, false,
 		    true);
+		std::vector<BFilePanel::save_format> formats;
+		for (const SaveFormat& f : s_saveFormats)
+			formats.push_back({f.label, ExtensionOf(f.format)});
+		fSavePanel->SetSaveFormats(formats);
 	}
 	fSavePanel->Show();
 }
@@ -566,11 +585,17 @@ void MainWin::SaveFile(entry_ref& directory, const char* name)
 {
 	// The name's extension chooses the format: "saved.ply" is a PLY file,
 	// never the toolkit's text under a PLY name.
+	_SaveFile(directory, name, WriteFormatOfName(name));
+}
+
+void MainWin::_SaveFile(
+    const entry_ref& directory, const char* name, cloud_write_format format)
+{
 	BDirectory folder(&directory);
 	BPath path(&folder, name, false);
 	SavePointFile(path.Path(),
 	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr,
-	    WriteFormatOfName(name));
+	    format);
 }
 
 void MainWin::_FitControls()

@@ -17,6 +17,7 @@
 #ifndef _MAINWIN_H
 #define _MAINWIN_H
 
+#include <CloudWriter.h>
 #include <VTBusy.h>
 #include <VTObjectTrans.h>
 
@@ -108,6 +109,8 @@ private:
 	void _ShowSamplesFirst();
 	void _ShowOpenPanel(short slot);
 	void _ShowSavePanel();
+	void _SaveFile(const entry_ref& directory, const char* name,
+	    cloud_write_format format);
 	// The folder a save panel or an export starts in; false for none.
 	bool _WritableStart(entry_ref* folder) const;
 	void _Open3DWindow();

@@ -8,6 +8,7 @@
 #include <Message.h>
 #include <Path.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -221,6 +222,21 @@ void BFilePanel::SetSaveText(const char* text)
 	}
 	if (BPrivate::FilePanelPeer* peer = fPeer)
 		BPrivate::DisplayServer::Get()->Post([peer, name] { peer->SetSaveText(name); });
+}
+
+void BFilePanel::SetSaveFormats(
+    const std::vector<save_format>& formats, int32 chosen)
+{
+	const int32 first = formats.empty() ? 0
+	                                    : std::clamp<int32>(chosen, 0,
+	                                        int32(formats.size()) - 1);
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		fShared->formats = formats;
+		fShared->chosenFormat = first;
+	}
+	if (BPrivate::FilePanelPeer* peer = fPeer)
+		BPrivate::DisplayServer::Get()->Post([peer] { peer->SetFormats(); });
 }
 
 status_t BFilePanel::_SetDirectory(const char* path)

@@ -37,6 +37,8 @@
 #include <SupportDefs.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -112,6 +114,19 @@ public:
 
 	// The name a save panel proposes.
 	void SetSaveText(const char* text);
+
+	// A save panel's menu of the formats a program writes, each with the
+	// extension of its files (".ply"); none by default. Choosing one
+	// gives the name in the field that extension; a name typed without
+	// one gets the chosen format's. The save message tells the format of
+	// the name taken, as the int32 "format": the one whose extension it
+	// ends with, or the chosen one.
+	struct save_format {
+		std::string label;
+		std::string extension;
+	};
+	void SetSaveFormats(
+	    const std::vector<save_format>& formats, int32 chosen = 0);
 
 private:
 	friend struct BPrivate::FilePanelAccess;

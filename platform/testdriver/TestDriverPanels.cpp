@@ -10,10 +10,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QCompleter>
-#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -392,6 +393,33 @@ status_t EnterFolder(BFilePanel* panel, const char* folder)
 			dialog->setDirectory(QString::fromUtf8(folder));
 		else
 			TypeAndEnter(dialog, QString::fromUtf8(folder));
+		return B_OK;
+	});
+}
+
+status_t ChooseSaveFormat(BFilePanel* panel, int32 index)
+{
+	return WithShownDialog(panel, [index](FilePanelPeer*, QFileDialog* dialog) {
+		QComboBox* menu = dialog->findChild<QComboBox*>("fileTypeCombo");
+		if (menu == nullptr || index < 0 || index >= menu->count())
+			return B_BAD_VALUE;
+		// As a click on the menu's item does: both of its signals.
+		menu->setCurrentIndex(index);
+		emit menu->activated(index);
+		emit menu->textActivated(menu->itemText(index));
+		return B_OK;
+	});
+}
+
+status_t ShownSaveName(BFilePanel* panel, std::string* name)
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	return WithShownDialog(panel, [name](FilePanelPeer*, QFileDialog* dialog) {
+		QLineEdit* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+		if (field == nullptr)
+			return B_NOT_ALLOWED;
+		*name = field->text().toStdString();
 		return B_OK;
 	});
 }

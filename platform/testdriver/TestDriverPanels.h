@@ -74,6 +74,10 @@ int32 CountPanelLeftovers(BFilePanel* panel, bool* grabbing = nullptr);
 // The user types the path of a folder into the panel and presses Enter,
 // which takes the panel there.
 status_t EnterFolder(BFilePanel* panel, const char* folder);
+// The user picks format `index` in a save panel's menu of formats; and
+// the name its field shows.
+status_t ChooseSaveFormat(BFilePanel* panel, int32 index);
+status_t ShownSaveName(BFilePanel* panel, std::string* name);
 // The user presses the panel's Cancel button.
 status_t CancelPanel(BFilePanel* panel);
 // Whether the panel's dialog is on screen, and the folder it shows.

@@ -8,15 +8,16 @@
 #include <Node.h>
 #include <NodeInfo.h>
 
-#include <QDir>
-#include <QFileDialog>
-#include <QList>
-#include <QPointer>
-#include <QHideEvent>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 
 #include <functional>
@@ -120,6 +121,27 @@ private:
 	QList<QPointer<QWidget>> fWatched;
 };
 
+// The menu's text for a format: its label, and the pattern of its files.
+QString FilterOf(const BFilePanel::save_format& format)
+{
+	return QString::fromStdString(
+	    format.label + " (*" + format.extension + ")");
+}
+
+// Which of the formats a file name ends with, by extension in any case; -1
+// for none.
+int32 FormatOfName(
+    const std::vector<BFilePanel::save_format>& formats, const QString& name)
+{
+	for (size_t i = 0; i < formats.size(); i++) {
+		if (!formats[i].extension.empty()
+		    && name.endsWith(QString::fromStdString(formats[i].extension),
+		        Qt::CaseInsensitive))
+			return int32(i);
+	}
+	return -1;
+}
+
 // The entry_ref of a path, or an unset one when the path's folder is gone.
 // With `traverse` a link gives the entry it points to.
 entry_ref RefFor(const QString& path, bool traverse)
@@ -184,6 +206,63 @@ void FilePanelPeer::SetSaveText(const std::string& text)
 		fDialog->selectFile(QString::fromStdString(text));
 }
 
+void FilePanelPeer::SetFormats()
+{
+	if (fDialog == nullptr || fSetup.mode != B_SAVE_PANEL)
+		return;
+	std::vector<BFilePanel::save_format> formats;
+	int32 chosen;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		formats = fShared->formats;
+		chosen = fShared->chosenFormat;
+	}
+	if (formats.empty()) {
+		fDialog->setNameFilters(QStringList());
+		fDialog->setDefaultSuffix(QString());
+		return;
+	}
+	QStringList filters;
+	for (const BFilePanel::save_format& format : formats)
+		filters.append(FilterOf(format));
+	fDialog->setNameFilters(filters);
+	fDialog->selectNameFilter(filters[chosen]);
+	fDialog->setDefaultSuffix(
+	    QString::fromStdString(formats[size_t(chosen)].extension).mid(1));
+}
+
+void FilePanelPeer::_FormatChosen(const QString& filter)
+{
+	std::vector<BFilePanel::save_format> formats;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		formats = fShared->formats;
+	}
+	int32 chosen = -1;
+	for (size_t i = 0; i < formats.size(); i++) {
+		if (FilterOf(formats[i]) == filter)
+			chosen = int32(i);
+	}
+	if (chosen < 0)
+		return;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		fShared->chosenFormat = chosen;
+	}
+	const QString extension
+	    = QString::fromStdString(formats[size_t(chosen)].extension);
+	fDialog->setDefaultSuffix(extension.mid(1));
+	// The name typed so far keeps its stem and takes the new extension.
+	QLineEdit* field = fDialog->findChild<QLineEdit*>("fileNameEdit");
+	if (field == nullptr || field->text().isEmpty())
+		return;
+	QString name = field->text();
+	const int32 old = FormatOfName(formats, name);
+	if (old >= 0)
+		name.chop(int(formats[size_t(old)].extension.size()));
+	field->setText(name + extension);
+}
+
 void FilePanelPeer::RefilterEntries()
 {
 	if (fDialog == nullptr)
@@ -230,6 +309,9 @@ void FilePanelPeer::_Build()
 	dialog->setDirectory(QString::fromStdString(directory));
 	if (fSetup.mode == B_SAVE_PANEL && !saveText.empty())
 		dialog->selectFile(QString::fromStdString(saveText));
+	fConnections.push_back(
+	    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+	        [this](const QString& filter) { _FormatChosen(filter); }));
 
 	// The user moves between folders in many ways (a double click, the
 	// path typed in, the history and parent buttons); directoryEntered()
@@ -247,6 +329,7 @@ void FilePanelPeer::_Build()
 	fConnections.push_back(QObject::connect(
 	    dialog, &QDialog::rejected, dialog, [this] { _Rejected(); }));
 	fDialog = dialog;
+	SetFormats();
 }
 
 bool FilePanelPeer::_MayAccept(const QStringList& chosen)
@@ -335,6 +418,12 @@ void FilePanelPeer::_Accepted()
 		}
 		message->AddRef("directory", &directory);
 		message->AddString("name", file.fileName().toStdString().c_str());
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		if (!fShared->formats.empty()) {
+			const int32 named = FormatOfName(fShared->formats, file.fileName());
+			message->AddInt32(
+			    "format", named >= 0 ? named : fShared->chosenFormat);
+		}
 	} else {
 		// A link stands for what it points to, unless links are what the
 		// panel picks.

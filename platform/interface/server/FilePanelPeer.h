@@ -40,6 +40,9 @@ struct FilePanelShared {
 	// The absolute path of the folder the panel shows.
 	std::string directory;
 	std::string saveText;
+	// A save panel's formats, and the one its menu shows.
+	std::vector<BFilePanel::save_format> formats;
+	int32 chosenFormat = 0;
 	BRefFilter* filter = nullptr;
 	bool showing = false;
 	bool hideWhenDone = true;
@@ -66,6 +69,8 @@ public:
 	void Hide();
 	void SetDirectory(const std::string& path);
 	void SetSaveText(const std::string& text);
+	// The dialog's menu of formats, as the panel has them now.
+	void SetFormats();
 	// The list of an open dialog is filtered again.
 	void RefilterEntries();
 
@@ -86,6 +91,9 @@ private:
 	void _Accepted();
 	void _Rejected();
 	void _FolderShown(const QString& path);
+	// The user chose the format of the menu's filter: the name in the
+	// field takes its extension.
+	void _FormatChosen(const QString& filter);
 	void _Send(BMessage* message);
 
 	const FilePanelSetup fSetup;

@@ -695,15 +695,20 @@ TEST_F(MainWinTest, SavingWritesTheFormatTheNameAsksFor)
 		ASSERT_NE(tester.View()->CurrentPoints(), nullptr);
 		shown = std::make_unique<VTPoints>(*tester.View()->CurrentPoints());
 	}
+	// The save panel's menu tells the format it chose (its order: the
+	// toolkit's own, PLY, PCD, XYZ), which wins over the name.
 	const struct {
 		const char* name;
 		const char* start;
 		cloud_format format;
+		int32 chosen; // -1: no menu
 	} cases[] = {
-	    {"saved.ply", "ply\nformat binary_little_endian", kCloudPLY},
-	    {"saved.PCD", "# .PCD v0.7", kCloudPCD},
-	    {"saved.xyz", "", kCloudXYZ},
-	    {"saved", "#N", kCloudXYZ},
+	    {"saved.ply", "ply\nformat binary_little_endian", kCloudPLY, -1},
+	    {"saved.PCD", "# .PCD v0.7", kCloudPCD, -1},
+	    {"saved.xyz", "", kCloudXYZ, -1},
+	    {"saved", "#N", kCloudXYZ, -1},
+	    {"scan.dat", "ply\nformat binary_little_endian", kCloudPLY, 1},
+	    {"scan.out", "# .PCD v0.7", kCloudPCD, 2},
 	};
 	entry_ref folder;
 	ASSERT_EQ(RefFor(fRoot.c_str(), &folder), B_OK);
@@ -712,6 +717,8 @@ TEST_F(MainWinTest, SavingWritesTheFormatTheNameAsksFor)
 		BMessage save(kMsgSaveChosen);
 		save.AddRef("directory", &folder);
 		save.AddString("name", c.name);
+		if (c.chosen >= 0)
+			save.AddInt32("format", c.chosen);
 		AlertLog alerts;
 		ASSERT_EQ(BMessenger(fWindow).SendMessage(&save), B_OK);
 		ASSERT_TRUE(driver::WaitIdle(fWindow));

@@ -305,6 +305,46 @@ TEST_F(BFilePanelOnDisplay, SavePanelSendsTheFolderAndTheName)
 	EXPECT_EQ(folder, RefOf(sub));
 }
 
+TEST_F(BFilePanelOnDisplay, ASavePanelsFormatsGiveTheNameItsExtension)
+{
+	BMessage message('MwSf');
+	BFilePanel panel(B_SAVE_PANEL, &fTarget, &fStart, 0, false, &message,
+	    nullptr, false, false);
+	panel.SetSaveFormats(
+	    {{"Text points", ".txt"}, {"PLY", ".ply"}, {"PCD", ".pcd"}});
+	panel.SetSaveText("morph");
+	ShowAndWait(&panel);
+	// Each choice of the menu: the name shown after it.
+	const struct {
+		int32 format;
+		const char* shown;
+	} choices[] = {{1, "morph.ply"}, {2, "morph.pcd"}, {0, "morph.txt"}};
+	for (const auto& c : choices) {
+		SCOPED_TRACE(c.shown);
+		ASSERT_EQ(TD::ChooseSaveFormat(&panel, c.format), B_OK);
+		std::string name;
+		ASSERT_EQ(TD::ShownSaveName(&panel, &name), B_OK);
+		EXPECT_EQ(name, c.shown);
+	}
+	// The names taken, and the format each is saved as: by its extension,
+	// or the menu's for a name without one.
+	ASSERT_EQ(TD::ChooseSaveFormat(&panel, 2), B_OK);
+	const struct {
+		const char* typed;
+		const char* name;
+		int32 format;
+	} taken[] = {{"scan.PLY", "scan.PLY", 1}, {"plain", "plain.pcd", 2},
+	    {"notes.txt", "notes.txt", 0}};
+	for (size_t i = 0; i < std::size(taken); i++) {
+		SCOPED_TRACE(taken[i].typed);
+		ASSERT_TRUE(EnterNameReturns(&panel, taken[i].typed));
+		const std::vector<BMessage> got = fInbox->WaitFor(i + 1);
+		ASSERT_EQ(got.size(), i + 1);
+		EXPECT_STREQ(got[i].GetString("name", ""), taken[i].name);
+		EXPECT_EQ(got[i].GetInt32("format", -1), taken[i].format);
+	}
+}
+
 TEST_F(BFilePanelOnDisplay, SavePanelByDefaultSendsSaveRequested)
 {
 	BFilePanel panel(B_SAVE_PANEL, &fTarget, &fStart);
