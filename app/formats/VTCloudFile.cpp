@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <strings.h>
+
 using namespace CloudReading;
 
 size_t SetCloudPieceSize(size_t bytes)
@@ -60,8 +62,17 @@ const char* CloudTypeOfContent(const void* head, size_t size)
 }
 
 const char* CloudTypeOfNamedText(
-    const char* type, const void* head, size_t size)
+    const char* name, const char* type, const void* head, size_t size)
 {
+	static const char* const s_ownNames[]
+	    = {".xyz", ".pts", ".xyzrgb", ".xyzn"};
+	const char* dot = name != nullptr ? std::strrchr(name, '.') : nullptr;
+	if (dot != nullptr) {
+		for (const char* own : s_ownNames) {
+			if (strcasecmp(dot, own) == 0)
+				return "application/x-xyz-points";
+		}
+	}
 	static const char* const s_armoured[] = {"application/pgp-signature",
 	    "application/pgp-keys", "application/pgp-encrypted"};
 	const std::string_view bytes(static_cast<const char*>(head), size);

@@ -62,11 +62,14 @@ bool CloudFormatOf(const char* type, cloud_format* format);
 // kCloudSniffLength bytes.
 constexpr size_t kCloudSniffLength = 105;
 const char* CloudTypeOfContent(const void* head, size_t size);
-// The type of a file that the desktop typed `type` by its name, when its
-// first bytes say it is a text cloud after all: ".asc" names PGP files
-// too, whose armour begins "-----BEGIN"; null when `type` stands.
+// The type of a file named `name` that the desktop typed `type`, when it
+// is a text cloud after all; null when `type` stands. The names that are
+// the toolkit's own (".xyz", ".pts", ".xyzrgb", ".xyzn") stay text clouds
+// even where another package claims them too (chemistry files take
+// ".xyz", and win on a desktop that prefers a kind of text to plain
+// text); ".asc" names PGP files too, whose armour begins "-----BEGIN".
 const char* CloudTypeOfNamedText(
-    const char* type, const void* head, size_t size);
+    const char* name, const char* type, const void* head, size_t size);
 
 // The text files (ASCII PLY, XYZ) are read in line-aligned pieces on
 // several threads at once, with the points, errors and colours of reading

@@ -112,8 +112,8 @@ status_t OpenTypedFile(const entry_ref& ref, BFile* file, char* type)
 	BNodeInfo info(file);
 	status = info.GetType(type);
 	if (status == B_OK) {
-		if (const char* cloud
-		    = CloudTypeOfNamedText(type, head, length > 0 ? size_t(length) : 0))
+		if (const char* cloud = CloudTypeOfNamedText(
+		        ref.name, type, head, length > 0 ? size_t(length) : 0))
 			std::strcpy(type, cloud);
 	}
 	return status;

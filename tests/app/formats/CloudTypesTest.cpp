@@ -34,6 +34,10 @@ TEST(CloudTypes, AreKnownByNameAndByContent)
 	       "    <glob pattern=\"*.dat\"/>\n"
 	       "    <glob pattern=\"*.las\"/>\n"
 	       "  </mime-type>\n"
+	       "  <mime-type type=\"chemical/x-xyz\">\n"
+	       "    <glob pattern=\"*.xyz\"/>\n"
+	       "    <sub-class-of type=\"text/plain\"/>\n"
+	       "  </mime-type>\n"
 	       "</mime-info>\n";
 	// And the desktop's own spreadsheets and PGP files, which share names
 	// with text clouds.
