@@ -10,7 +10,10 @@
 //   - the text dialects (an ASC with a line of names and commas, a PTS
 //     with its count and intensities, an XYZRGB of fractions written as
 //     the text point file writes them): against the same reader on the
-//     same numbers; goal within 1.2x.
+//     same numbers; goal within 1.2x;
+//   - the writers of PLY, PCD and XYZ against the toolkit's own text point
+//     writer on the same set; goal within 1.2x.
+#include <CloudWriter.h>
 #include <VTCloudFile.h>
 #include <VTTextObject.h>
 
@@ -375,5 +378,65 @@ void BM_TextFloor_TextPointFile(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_TextFloor_TextPointFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The writers, 1,000,000 points each into memory, beside the toolkit's own
+// text point writer on the same set; goal within 1.2x of it per point.
+const VTPoints& WrittenSet()
+{
+	static const VTPoints set = [] {
+		std::vector<float> coords;
+		std::vector<rgb_color> colors;
+		for (const Sample& s : Samples(s_textCount)) {
+			coords.insert(coords.end(), {s.x, s.y, s.z});
+			colors.push_back(rgb_color{s.r, s.g, s.b, 255});
+		}
+		return VTPoints(s_textCount, coords.data(), colors.data());
+	}();
+	return set;
+}
+
+void Write(benchmark::State& state, cloud_write_format format)
+{
+	const VTPoints& set = WrittenSet();
+	size_t bytes = 0;
+	for (auto _ : state) {
+		std::string data;
+		if (WriteCloudData(set, format, &data) != B_OK) {
+			state.SkipWithError("not written");
+			return;
+		}
+		bytes = data.size();
+		benchmark::DoNotOptimize(data.data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_WritePlyBinary(benchmark::State& state)
+{
+	Write(state, kWritePlyBinary);
+}
+BENCHMARK(BM_WritePlyBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WritePcdBinary(benchmark::State& state)
+{
+	Write(state, kWritePcdBinary);
+}
+BENCHMARK(BM_WritePcdBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WritePlyAscii(benchmark::State& state)
+{
+	Write(state, kWritePlyAscii);
+}
+BENCHMARK(BM_WritePlyAscii)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WriteXyz(benchmark::State& state)
+{
+	Write(state, kWriteXyz);
+}
+BENCHMARK(BM_WriteXyz)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WriteFloor_TextPointFile(benchmark::State& state)
+{
+	Write(state, kWriteTextPoints);
+}
+BENCHMARK(BM_WriteFloor_TextPointFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

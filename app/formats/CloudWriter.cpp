@@ -4,6 +4,7 @@
 
 #include <ReplaceFile.h>
 #include <VTPoints.h>
+#include <VTThreads.h>
 
 #include <algorithm>
 #include <bit>
@@ -81,9 +82,11 @@ void PutPoint(std::string* out, const float* xyz, rgb_color color,
 	case kWritePlyBinary:
 		for (int c = 0; c < 3; c++)
 			PutLittle(out, xyz[c]);
-		out->push_back(char(color.red));
-		out->push_back(char(color.green));
-		out->push_back(char(color.blue));
+		{
+			const char rgb[3]
+			    = {char(color.red), char(color.green), char(color.blue)};
+			out->append(rgb, 3);
+		}
 		break;
 	case kWritePcdBinary:
 		for (int c = 0; c < 3; c++)
@@ -109,23 +112,37 @@ void PutPoint(std::string* out, const float* xyz, rgb_color color,
 	}
 }
 
+// Blocks are formatted on several threads at once, and handed to the sink
+// in their order: the bytes are those of formatting the points one by one.
 status_t FormatCloud(
     const VTPoints& points, cloud_write_format format, const Sink& sink)
 {
-	std::string block = Header(points, format);
+	const std::string header = Header(points, format);
+	status_t status = sink(header.data(), header.size());
 	const uint32 count = points.CountPoints();
 	const float* coords = points.Coords();
 	const rgb_color* colors = points.Colors();
-	for (uint32 first = 0; first < count; first += s_blockPoints) {
-		const uint32 end = std::min(count, first + s_blockPoints);
-		for (uint32 i = first; i < end; i++)
-			PutPoint(&block, coords + 3 * size_t(i), colors[i], format);
-		const status_t status = sink(block.data(), block.size());
-		if (status != B_OK)
-			return status;
-		block.clear();
+	const size_t workers = count > s_blockPoints ? VTPrivate::CoreCount(16) : 1;
+	std::vector<std::string> blocks(workers);
+	for (uint64 first = 0; first < count && status == B_OK;
+	     first += uint64(s_blockPoints) * workers) {
+		VTPrivate::RunParts(workers, [&](size_t w) {
+			std::string& block = blocks[w];
+			block.clear();
+			// Room for a block's lines at once (text lines stay below this).
+			block.reserve(size_t(s_blockPoints) * 72);
+			const uint64 from
+			    = std::min<uint64>(count, first + w * s_blockPoints);
+			const uint64 to = std::min<uint64>(count, from + s_blockPoints);
+			for (uint64 i = from; i < to; i++)
+				PutPoint(&block, coords + 3 * size_t(i), colors[i], format);
+		});
+		for (size_t w = 0; w < workers && status == B_OK; w++) {
+			if (!blocks[w].empty())
+				status = sink(blocks[w].data(), blocks[w].size());
+		}
 	}
-	return block.empty() ? B_OK : sink(block.data(), block.size());
+	return status;
 }
 
 } // namespace

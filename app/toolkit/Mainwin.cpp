@@ -77,8 +77,9 @@ struct SaveFormat {
 	cloud_write_format format;
 };
 const SaveFormat s_saveFormats[] = {{"Vantrel text points", kWriteTextPoints},
-    {"PLY point cloud", kWritePlyBinary}, {"PCD point cloud", kWritePcdBinary},
-    {"XYZ point cloud", kWriteXyz}};
+    {"PLY point cloud", kWritePlyBinary},
+    {"PLY point cloud as text", kWritePlyAscii},
+    {"PCD point cloud", kWritePcdBinary}, {"XYZ point cloud", kWriteXyz}};
 
 } // namespace
 

@@ -119,8 +119,9 @@ public:
 	// extension of its files (".ply"); none by default. Choosing one
 	// gives the name in the field that extension; a name typed without
 	// one gets the chosen format's. The save message tells the format of
-	// the name taken, as the int32 "format": the one whose extension it
-	// ends with, or the chosen one.
+	// the name taken, as the int32 "format": the chosen one when the name
+	// ends with its extension or with none of the formats', else the first
+	// whose extension it ends with.
 	struct save_format {
 		std::string label;
 		std::string extension;

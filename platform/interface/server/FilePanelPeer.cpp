@@ -420,9 +420,19 @@ void FilePanelPeer::_Accepted()
 		message->AddString("name", file.fileName().toStdString().c_str());
 		std::lock_guard<std::mutex> guard(fShared->lock);
 		if (!fShared->formats.empty()) {
-			const int32 named = FormatOfName(fShared->formats, file.fileName());
-			message->AddInt32(
-			    "format", named >= 0 ? named : fShared->chosenFormat);
+			// The chosen format when the name ends with its extension (two
+			// formats may share one), else the first the name's extension
+			// gives, else the chosen one.
+			const std::vector<BFilePanel::save_format>& formats
+			    = fShared->formats;
+			const int32 chosen = fShared->chosenFormat;
+			int32 format = FormatOfName(formats, file.fileName());
+			if (format < 0
+			    || file.fileName().endsWith(
+			        QString::fromStdString(formats[size_t(chosen)].extension),
+			        Qt::CaseInsensitive))
+				format = chosen;
+			message->AddInt32("format", format);
 		}
 	} else {
 		// A link stands for what it points to, unless links are what the

@@ -696,7 +696,7 @@ TEST_F(MainWinTest, SavingWritesTheFormatTheNameAsksFor)
 		shown = std::make_unique<VTPoints>(*tester.View()->CurrentPoints());
 	}
 	// The save panel's menu tells the format it chose (its order: the
-	// toolkit's own, PLY, PCD, XYZ), which wins over the name.
+	// toolkit's own, PLY, PLY as text, PCD, XYZ), which wins over the name.
 	const struct {
 		const char* name;
 		const char* start;
@@ -708,7 +708,8 @@ TEST_F(MainWinTest, SavingWritesTheFormatTheNameAsksFor)
 	    {"saved.xyz", "", kCloudXYZ, -1},
 	    {"saved", "#N", kCloudXYZ, -1},
 	    {"scan.dat", "ply\nformat binary_little_endian", kCloudPLY, 1},
-	    {"scan.out", "# .PCD v0.7", kCloudPCD, 2},
+	    {"scan.out", "# .PCD v0.7", kCloudPCD, 3},
+	    {"scan.ply", "ply\nformat ascii", kCloudPLY, 2},
 	};
 	entry_ref folder;
 	ASSERT_EQ(RefFor(fRoot.c_str(), &folder), B_OK);

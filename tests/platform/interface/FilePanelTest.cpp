@@ -310,8 +310,8 @@ TEST_F(BFilePanelOnDisplay, ASavePanelsFormatsGiveTheNameItsExtension)
 	BMessage message('MwSf');
 	BFilePanel panel(B_SAVE_PANEL, &fTarget, &fStart, 0, false, &message,
 	    nullptr, false, false);
-	panel.SetSaveFormats(
-	    {{"Text points", ".txt"}, {"PLY", ".ply"}, {"PCD", ".pcd"}});
+	panel.SetSaveFormats({{"Text points", ".txt"}, {"PLY", ".ply"},
+	    {"PCD", ".pcd"}, {"PLY as text", ".ply"}});
 	panel.SetSaveText("morph");
 	ShowAndWait(&panel);
 	// Each choice of the menu: the name shown after it.
@@ -327,16 +327,19 @@ TEST_F(BFilePanelOnDisplay, ASavePanelsFormatsGiveTheNameItsExtension)
 		EXPECT_EQ(name, c.shown);
 	}
 	// The names taken, and the format each is saved as: by its extension,
-	// or the menu's for a name without one.
-	ASSERT_EQ(TD::ChooseSaveFormat(&panel, 2), B_OK);
+	// or the menu's for a name without one, and the menu's when two
+	// formats share the name's extension.
 	const struct {
+		int32 chosen;
 		const char* typed;
 		const char* name;
 		int32 format;
-	} taken[] = {{"scan.PLY", "scan.PLY", 1}, {"plain", "plain.pcd", 2},
-	    {"notes.txt", "notes.txt", 0}};
+	} taken[] = {{2, "scan.PLY", "scan.PLY", 1}, {2, "plain", "plain.pcd", 2},
+	    {2, "notes.txt", "notes.txt", 0}, {3, "text.ply", "text.ply", 3},
+	    {1, "binary.ply", "binary.ply", 1}};
 	for (size_t i = 0; i < std::size(taken); i++) {
 		SCOPED_TRACE(taken[i].typed);
+		ASSERT_EQ(TD::ChooseSaveFormat(&panel, taken[i].chosen), B_OK);
 		ASSERT_TRUE(EnterNameReturns(&panel, taken[i].typed));
 		const std::vector<BMessage> got = fInbox->WaitFor(i + 1);
 		ASSERT_EQ(got.size(), i + 1);
