@@ -34,22 +34,6 @@ template <class T> void PutLittle(std::string* out, T value)
 	out->append(bytes, sizeof(T));
 }
 
-// The shortest text that reads back to the same float.
-void PutNumber(std::string* out, float value)
-{
-	char text[32];
-	const auto result = std::to_chars(text, text + sizeof(text), value);
-	out->append(text, size_t(result.ptr - text));
-}
-
-void PutByte(std::string* out, uint8 value)
-{
-	char text[4];
-	const auto result
-	    = std::to_chars(text, text + sizeof(text), unsigned(value));
-	out->append(text, size_t(result.ptr - text));
-}
-
 std::string Header(const VTPoints& points, cloud_write_format format)
 {
 	const std::string count = std::to_string(points.CountPoints());
@@ -95,18 +79,24 @@ void PutPoint(std::string* out, const float* xyz, rgb_color color,
 		                   | uint32(color.blue));
 		break;
 	case kWritePlyAscii:
-	case kWriteXyz:
+	case kWriteXyz: {
+		// The line in place, appended at once: a float's shortest text
+		// takes at most 15 characters, a byte 3.
+		char line[3 * 16 + 3 * 4 + 1];
+		char* at = line;
+		char* const end = line + sizeof(line);
 		for (int c = 0; c < 3; c++) {
-			PutNumber(out, xyz[c]);
-			out->push_back(' ');
+			at = std::to_chars(at, end, xyz[c]).ptr;
+			*at++ = ' ';
 		}
-		PutByte(out, color.red);
-		out->push_back(' ');
-		PutByte(out, color.green);
-		out->push_back(' ');
-		PutByte(out, color.blue);
-		out->push_back('\n');
+		const uint8 channels[3] = {color.red, color.green, color.blue};
+		for (int c = 0; c < 3; c++) {
+			at = std::to_chars(at, end, unsigned(channels[c])).ptr;
+			*at++ = c < 2 ? ' ' : '\n';
+		}
+		out->append(line, size_t(at - line));
 		break;
+	}
 	case kWriteTextPoints:
 		break;
 	}
@@ -123,17 +113,24 @@ status_t FormatCloud(
 	const float* coords = points.Coords();
 	const rgb_color* colors = points.Colors();
 	const size_t workers = count > s_blockPoints ? VTPrivate::CoreCount(16) : 1;
+	// As many points a block as spread the set evenly over the workers'
+	// rounds: a round of one block would take as long as a full one.
+	const uint64 rounds = (uint64(count) + uint64(s_blockPoints) * workers - 1)
+	                      / (uint64(s_blockPoints) * workers);
+	const uint64 blockPoints
+	    = std::max<uint64>(1, (uint64(count) + rounds * workers - 1)
+	                              / std::max<uint64>(rounds * workers, 1));
 	std::vector<std::string> blocks(workers);
 	for (uint64 first = 0; first < count && status == B_OK;
-	     first += uint64(s_blockPoints) * workers) {
+	     first += blockPoints * workers) {
 		VTPrivate::RunParts(workers, [&](size_t w) {
 			std::string& block = blocks[w];
 			block.clear();
 			// Room for a block's lines at once (text lines stay below this).
-			block.reserve(size_t(s_blockPoints) * 72);
+			block.reserve(size_t(blockPoints) * 72);
 			const uint64 from
-			    = std::min<uint64>(count, first + w * s_blockPoints);
-			const uint64 to = std::min<uint64>(count, from + s_blockPoints);
+			    = std::min<uint64>(count, first + w * blockPoints);
+			const uint64 to = std::min<uint64>(count, from + blockPoints);
 			for (uint64 i = from; i < to; i++)
 				PutPoint(&block, coords + 3 * size_t(i), colors[i], format);
 		});
@@ -208,6 +205,11 @@ status_t WriteCloudData(
 		return B_BAD_VALUE;
 	try {
 		std::string bytes;
+		// Room for most files in one go: binary records are 15 or 16 bytes,
+		// text lines rarely longer than 64.
+		const bool binary
+		    = format == kWritePlyBinary || format == kWritePcdBinary;
+		bytes.reserve(512 + size_t(points.CountPoints()) * (binary ? 16 : 64));
 		FormatCloud(points, format, [&bytes](const char* at, size_t size) {
 			bytes.append(at, size);
 			return B_OK;

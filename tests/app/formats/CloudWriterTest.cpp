@@ -85,6 +85,34 @@ TEST(CloudWriter, EveryFormatReadsBackToTheSamePoints)
 	}
 }
 
+TEST(CloudWriter, LargeSetsWrittenOnSeveralThreadsAreWrittenInOrder)
+{
+	// More points than one block holds, in uneven blocks: every point once,
+	// in its place.
+	const unsigned count = 300007;
+	std::vector<float> coords(3 * size_t(count));
+	std::vector<rgb_color> colors(count);
+	for (unsigned i = 0; i < count; i++) {
+		coords[3 * i] = float(i);
+		coords[3 * i + 1] = -float(i) / 8;
+		coords[3 * i + 2] = 0.5f;
+		colors[i] = rgb_color{uint8(i), uint8(i >> 8), uint8(i >> 16), 255};
+	}
+	const VTPoints points(count, coords.data(), colors.data());
+	for (const auto& [written, read] : {std::pair{kWritePlyBinary, kCloudPLY},
+	         std::pair{kWriteXyz, kCloudXYZ}}) {
+		SCOPED_TRACE(written);
+		std::string data;
+		ASSERT_EQ(WriteCloudData(points, written, &data), B_OK);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> back(
+		    ReadPointCloud(read, data.data(), data.size(), &info, &error));
+		ASSERT_NE(back, nullptr) << error;
+		EXPECT_TRUE(SameBits(points, *back));
+	}
+}
+
 TEST(CloudWriter, HeadersAreWhatTheFormatsDefine)
 {
 	const float coords[] = {1, 2, 3, -1, 0.5f, 4};
