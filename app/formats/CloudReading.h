@@ -16,6 +16,7 @@
 #include <VTThreads.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -40,9 +41,27 @@ const size_t s_mostPieces = 8;
 
 // The points as they are read, into arrays of the size announced, and the
 // one check every reader makes before it asks for memory: that the count
-// fits a set.
+// fits a set. A builder may carry a shift, which readers subtract from the
+// positions they have in double before they round them to floats.
 class Builder {
 public:
+	void SetShift(const double shift[3])
+	{
+		for (int c = 0; c < 3; c++)
+			fShift[c] = shift[c];
+		fShifted = shift[0] != 0 || shift[1] != 0 || shift[2] != 0;
+	}
+	bool Shifted() const { return fShifted; }
+	double ShiftOf(int axis) const { return fShift[axis]; }
+	// A position read in double, shifted and rounded.
+	float Place(int axis, double value) const
+	{
+		return float(value - fShift[axis]);
+	}
+	void AddPlaced(double x, double y, double z, rgb_color color)
+	{
+		Add(Place(0, x), Place(1, y), Place(2, z), color);
+	}
 	bool Reserve(uint64 count, std::string* error)
 	{
 		if (count > UINT32_MAX) {
@@ -98,19 +117,45 @@ public:
 			return std::isfinite(xyz[0]) && std::isfinite(xyz[1])
 			       && std::isfinite(xyz[2]);
 		};
+		// One look over the points on several threads: whether any has
+		// no position, and the bounds of those that have one.
+		struct Look {
+			bool hole = false;
+			float low[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+			float high[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+		};
 		const size_t parts = std::clamp<size_t>(
 		    size_t(fCount / 262144), 1, CoreCount(s_mostPieces));
-		std::vector<char> holes(parts, 0);
+		std::vector<Look> looks(parts);
 		RunParts(parts, [&](size_t n) {
+			Look look;
 			for (uint64 i = fCount * n / parts; i < fCount * (n + 1) / parts;
 			     i++) {
 				if (!placed(i)) {
-					holes[n] = 1;
-					return;
+					look.hole = true;
+					continue;
+				}
+				const float* xyz = CoordsAt(i);
+				for (int c = 0; c < 3; c++) {
+					look.low[c] = std::min(look.low[c], xyz[c]);
+					look.high[c] = std::max(look.high[c], xyz[c]);
 				}
 			}
+			looks[n] = look;
 		});
-		if (std::find(holes.begin(), holes.end(), 1) == holes.end())
+		bool holes = false;
+		for (int c = 0; c < 3; c++) {
+			fLow[c] = HUGE_VAL;
+			fHigh[c] = -HUGE_VAL;
+		}
+		for (const Look& look : looks) {
+			holes = holes || look.hole;
+			for (int c = 0; c < 3; c++) {
+				fLow[c] = std::min(fLow[c], double(look.low[c]));
+				fHigh[c] = std::max(fHigh[c], double(look.high[c]));
+			}
+		}
+		if (!holes)
 			return 0;
 		uint64 kept = 0;
 		for (uint64 i = 0; i < fCount; i++) {
@@ -125,6 +170,19 @@ public:
 		const uint64 dropped = fCount - kept;
 		fCount = kept;
 		return dropped;
+	}
+
+	// The least and the largest coordinate of the points on each axis,
+	// from their floats, as DropUnplaced() found them; false for no points.
+	bool Bounds(double low[3], double high[3]) const
+	{
+		if (fCount == 0)
+			return false;
+		for (int c = 0; c < 3; c++) {
+			low[c] = fLow[c];
+			high[c] = fHigh[c];
+		}
+		return true;
 	}
 	VTPoints* Finish(std::string* error)
 	{
@@ -141,6 +199,10 @@ private:
 	std::unique_ptr<rgb_color[]> fColors;
 	uint64 fCapacity = 0;
 	uint64 fCount = 0;
+	double fShift[3] = {0, 0, 0};
+	bool fShifted = false;
+	double fLow[3] = {0, 0, 0};
+	double fHigh[3] = {0, 0, 0};
 };
 
 // Tells how far reading has come every million items: of `count` items,
@@ -413,6 +475,20 @@ __attribute__((always_inline)) inline bool NextNumber(
 		return true;
 	}
 	return result.ec == std::errc() && result.ptr == p;
+}
+
+// The next number of a line from `p` on, as a double, for positions that
+// are shifted before they are rounded; false as NextNumber() says.
+inline bool NextDouble(
+    const char*& p, const char* end, double* value, const Separators& separator)
+{
+	while (p < end && separator(*p))
+		p++;
+	const char* start = p;
+	while (p < end && !separator(*p))
+		p++;
+	return p != start
+	       && Number(std::string_view(start, size_t(p - start)), value);
 }
 
 inline bool Count(std::string_view word, uint64* value)

@@ -34,24 +34,36 @@ template <class T> void PutLittle(std::string* out, T value)
 	out->append(bytes, sizeof(T));
 }
 
-std::string Header(const VTPoints& points, cloud_write_format format)
+// A far cloud's shift, added back to every position: the positions are
+// then written in double.
+struct AddedShift {
+	bool any = false;
+	double offset[3] = {0, 0, 0};
+};
+
+std::string Header(
+    const VTPoints& points, cloud_write_format format, const AddedShift& shift)
 {
 	const std::string count = std::to_string(points.CountPoints());
+	const std::string position = shift.any ? "double" : "float";
 	switch (format) {
 	case kWritePlyBinary:
 	case kWritePlyAscii:
 		return std::string("ply\nformat ")
 		       + (format == kWritePlyAscii ? "ascii" : "binary_little_endian")
 		       + " 1.0\ncomment written by the Vantrel Toolkit\nelement vertex "
-		       + count
-		       + "\nproperty float x\nproperty float y\nproperty float z\n"
+		       + count + "\nproperty " + position + " x\nproperty " + position
+		       + " y\nproperty " + position
+		       + " z\n"
 		         "property uchar red\nproperty uchar green\nproperty uchar "
 		         "blue\n"
 		         "end_header\n";
 	case kWritePcdBinary:
 		return "# .PCD v0.7 - Point Cloud Data file format\nVERSION 0.7\n"
-		       "FIELDS x y z rgb\nSIZE 4 4 4 4\nTYPE F F F F\nCOUNT 1 1 1 1\n"
-		       "WIDTH "
+		       "FIELDS x y z rgb\nSIZE "
+		       + std::string(shift.any ? "8 8 8" : "4 4 4")
+		       + " 4\nTYPE F F F F\nCOUNT 1 1 1 1\n"
+		         "WIDTH "
 		       + count + "\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS " + count
 		       + "\nDATA binary\n";
 	default:
@@ -59,13 +71,22 @@ std::string Header(const VTPoints& points, cloud_write_format format)
 	}
 }
 
+void PutPosition(std::string* out, const float* xyz, const AddedShift& shift)
+{
+	for (int c = 0; c < 3; c++) {
+		if (shift.any)
+			PutLittle(out, double(xyz[c]) + shift.offset[c]);
+		else
+			PutLittle(out, xyz[c]);
+	}
+}
+
 void PutPoint(std::string* out, const float* xyz, rgb_color color,
-    cloud_write_format format)
+    cloud_write_format format, const AddedShift& shift)
 {
 	switch (format) {
 	case kWritePlyBinary:
-		for (int c = 0; c < 3; c++)
-			PutLittle(out, xyz[c]);
+		PutPosition(out, xyz, shift);
 		{
 			const char rgb[3]
 			    = {char(color.red), char(color.green), char(color.blue)};
@@ -73,20 +94,22 @@ void PutPoint(std::string* out, const float* xyz, rgb_color color,
 		}
 		break;
 	case kWritePcdBinary:
-		for (int c = 0; c < 3; c++)
-			PutLittle(out, xyz[c]);
+		PutPosition(out, xyz, shift);
 		PutLittle(out, uint32(color.red) << 16 | uint32(color.green) << 8
 		                   | uint32(color.blue));
 		break;
 	case kWritePlyAscii:
 	case kWriteXyz: {
-		// The line in place, appended at once: a float's shortest text
-		// takes at most 15 characters, a byte 3.
-		char line[3 * 16 + 3 * 4 + 1];
+		// The line in place, appended at once: a number's shortest text
+		// takes at most 24 characters, a byte 3.
+		char line[3 * 25 + 3 * 4 + 1];
 		char* at = line;
 		char* const end = line + sizeof(line);
 		for (int c = 0; c < 3; c++) {
-			at = std::to_chars(at, end, xyz[c]).ptr;
+			at = shift.any
+			         ? std::to_chars(at, end, double(xyz[c]) + shift.offset[c])
+			               .ptr
+			         : std::to_chars(at, end, xyz[c]).ptr;
 			*at++ = ' ';
 		}
 		const uint8 channels[3] = {color.red, color.green, color.blue};
@@ -104,10 +127,10 @@ void PutPoint(std::string* out, const float* xyz, rgb_color color,
 
 // Blocks are formatted on several threads at once, and handed to the sink
 // in their order: the bytes are those of formatting the points one by one.
-status_t FormatCloud(
-    const VTPoints& points, cloud_write_format format, const Sink& sink)
+status_t FormatCloud(const VTPoints& points, cloud_write_format format,
+    const AddedShift& shift, const Sink& sink)
 {
-	const std::string header = Header(points, format);
+	const std::string header = Header(points, format, shift);
 	status_t status = sink(header.data(), header.size());
 	const uint32 count = points.CountPoints();
 	const float* coords = points.Coords();
@@ -132,7 +155,8 @@ status_t FormatCloud(
 			    = std::min<uint64>(count, first + w * blockPoints);
 			const uint64 to = std::min<uint64>(count, from + blockPoints);
 			for (uint64 i = from; i < to; i++)
-				PutPoint(&block, coords + 3 * size_t(i), colors[i], format);
+				PutPoint(
+				    &block, coords + 3 * size_t(i), colors[i], format, shift);
 		});
 		for (size_t w = 0; w < workers && status == B_OK; w++) {
 			if (!blocks[w].empty())
@@ -140,6 +164,17 @@ status_t FormatCloud(
 		}
 	}
 	return status;
+}
+
+AddedShift ShiftOf(const double* shift)
+{
+	AddedShift added;
+	if (shift != nullptr) {
+		for (int c = 0; c < 3; c++)
+			added.offset[c] = shift[c];
+		added.any = shift[0] != 0 || shift[1] != 0 || shift[2] != 0;
+	}
+	return added;
 }
 
 } // namespace
@@ -177,8 +212,8 @@ const char* ExtensionOf(cloud_write_format format)
 	return ".txt";
 }
 
-status_t WriteCloudFile(
-    const char* path, const VTPoints& points, cloud_write_format format)
+status_t WriteCloudFile(const char* path, const VTPoints& points,
+    cloud_write_format format, const double* shift)
 {
 	if (format == kWriteTextPoints)
 		return WriteTextPointFile(path, points);
@@ -186,8 +221,8 @@ status_t WriteCloudFile(
 		return B_BAD_VALUE;
 	return BPrivate::ReplaceFile(path, [&](int fd) -> status_t {
 		try {
-			return FormatCloud(
-			    points, format, [fd](const char* bytes, size_t size) {
+			return FormatCloud(points, format, ShiftOf(shift),
+			    [fd](const char* bytes, size_t size) {
 				    return BPrivate::WriteFully(fd, bytes, size);
 			    });
 		} catch (const std::bad_alloc&) {
@@ -196,8 +231,8 @@ status_t WriteCloudFile(
 	});
 }
 
-status_t WriteCloudData(
-    const VTPoints& points, cloud_write_format format, std::string* data)
+status_t WriteCloudData(const VTPoints& points, cloud_write_format format,
+    std::string* data, const double* shift)
 {
 	if (format == kWriteTextPoints)
 		return WriteTextPointData(points, data);
@@ -210,10 +245,11 @@ status_t WriteCloudData(
 		const bool binary
 		    = format == kWritePlyBinary || format == kWritePcdBinary;
 		bytes.reserve(512 + size_t(points.CountPoints()) * (binary ? 16 : 64));
-		FormatCloud(points, format, [&bytes](const char* at, size_t size) {
-			bytes.append(at, size);
-			return B_OK;
-		});
+		FormatCloud(points, format, ShiftOf(shift),
+		    [&bytes](const char* at, size_t size) {
+			    bytes.append(at, size);
+			    return B_OK;
+		    });
 		data->swap(bytes);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;

@@ -39,10 +39,14 @@ const char* ExtensionOf(cloud_write_format format);
 
 // Writes the set in the format at the path: B_OK, B_BAD_VALUE for a null
 // path or an empty set, or the error that kept the file from being made.
-status_t WriteCloudFile(
-    const char* path, const VTPoints& points, cloud_write_format format);
+// A far cloud's `shift` (three doubles; none for null or zeros) is added
+// back to every position, written in double in PLY and PCD and with as
+// many digits as it needs in XYZ; the toolkit's own format, of floats,
+// takes none.
+status_t WriteCloudFile(const char* path, const VTPoints& points,
+    cloud_write_format format, const double* shift = nullptr);
 // The bytes of that file, in place of the string's content.
-status_t WriteCloudData(
-    const VTPoints& points, cloud_write_format format, std::string* data);
+status_t WriteCloudData(const VTPoints& points, cloud_write_format format,
+    std::string* data, const double* shift = nullptr);
 
 #endif

@@ -127,9 +127,9 @@ bool ReadLas(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		for (uint64 i = from; i < to; i++, record += recordLength) {
 			float* xyz = builder->CoordsAt(i);
 			for (int c = 0; c < 3; c++) {
-				xyz[c]
-				    = float(double(At<int32>(record, 4 * size_t(c))) * scale[c]
-				            + offset[c]);
+				xyz[c] = builder->Place(
+				    c, double(At<int32>(record, 4 * size_t(c))) * scale[c]
+				           + offset[c]);
 			}
 			rgb_color color = s_cloudGrey;
 			if (colorAt != 0) {

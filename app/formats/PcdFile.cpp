@@ -169,9 +169,11 @@ bool ReadBinaryPoints(const uint8* at, const uint8* end,
 		return fields[size_t(f)].type.kind == kReal
 		       && fields[size_t(f)].type.size == 4;
 	};
-	// Consecutive floats in this machine's order are read as they lie.
-	if (std::endian::native == std::endian::little && single(x) && single(y)
-	    && single(z) && fields[size_t(y)].offset == fields[size_t(x)].offset + 4
+	// Consecutive floats in this machine's order are read as they lie,
+	// unless they are to be shifted.
+	if (!builder->Shifted() && std::endian::native == std::endian::little
+	    && single(x) && single(y) && single(z)
+	    && fields[size_t(y)].offset == fields[size_t(x)].offset + 4
 	    && fields[size_t(z)].offset == fields[size_t(x)].offset + 8) {
 		const size_t xyz = fields[size_t(x)].offset;
 		const size_t color = rgb >= 0 ? fields[size_t(rgb)].offset : 0;
@@ -197,12 +199,12 @@ bool ReadBinaryPoints(const uint8* at, const uint8* end,
 			std::memcpy(&packed, at + fields[size_t(rgb)].offset, 4);
 			color = PackedColor(packed);
 		}
-		builder->Add(float(ReadValue(at + fields[size_t(x)].offset,
-		                 fields[size_t(x)].type, false)),
-		    float(ReadValue(
-		        at + fields[size_t(y)].offset, fields[size_t(y)].type, false)),
-		    float(ReadValue(
-		        at + fields[size_t(z)].offset, fields[size_t(z)].type, false)),
+		builder->AddPlaced(ReadValue(at + fields[size_t(x)].offset,
+		                       fields[size_t(x)].type, false),
+		    ReadValue(
+		        at + fields[size_t(y)].offset, fields[size_t(y)].type, false),
+		    ReadValue(
+		        at + fields[size_t(z)].offset, fields[size_t(z)].type, false),
 		    color);
 	}
 	return true;
@@ -274,9 +276,9 @@ bool ReadCompressedPoints(const uint8* at, const uint8* end,
 	ForRanges(points, [&](uint64 from, uint64 to) {
 		for (uint64 i = from; i < to; i++) {
 			float* xyz = builder->CoordsAt(i);
-			xyz[0] = float(value(x, i));
-			xyz[1] = float(value(y, i));
-			xyz[2] = float(value(z, i));
+			xyz[0] = builder->Place(0, value(x, i));
+			xyz[1] = builder->Place(1, value(y, i));
+			xyz[2] = builder->Place(2, value(z, i));
 			rgb_color color = s_cloudGrey;
 			if (rgb >= 0) {
 				uint32 packed;
@@ -356,7 +358,7 @@ bool ReadAsciiPoints(Text& text, size_t size, const PcdHeader& header,
 			}
 			color = PackedColor(bits);
 		}
-		builder->Add(float(v[0]), float(v[1]), float(v[2]), color);
+		builder->AddPlaced(v[0], v[1], v[2], color);
 		read++;
 	}
 	if (read < points) {

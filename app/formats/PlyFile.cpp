@@ -180,6 +180,12 @@ bool ReadAsciiVertices(Text& text, const char* data, size_t size,
 		Text lines(piece.begin, size_t(piece.end - piece.begin));
 		std::string_view line;
 		std::vector<float> values(vertex->properties.size());
+		// Positions to be shifted are read in double.
+		const bool shifted = builder->Shifted();
+		std::vector<double> wide(vertex->properties.size());
+		std::vector<char> position(vertex->properties.size(), 0);
+		for (int c = 0; c < 3; c++)
+			position[size_t(fields.index[c])] = 1;
 		for (uint64 k = 0; k < take && lines.Line(&line); k++) {
 			const uint64 i = piece.before + k;
 			ReportEvery(k, take);
@@ -192,8 +198,12 @@ bool ReadAsciiVertices(Text& text, const char* data, size_t size,
 				if (property.list && !NextNumber(at, lineEnd, &items, s_blanks))
 					items = -1;
 				ok = items >= 0;
-				for (float m = 0; ok && m < items; m++)
-					ok = NextNumber(at, lineEnd, &values[p], s_blanks);
+				for (float m = 0; ok && m < items; m++) {
+					if (shifted && position[p] != 0)
+						ok = NextDouble(at, lineEnd, &wide[p], s_blanks);
+					else
+						ok = NextNumber(at, lineEnd, &values[p], s_blanks);
+				}
 			}
 			if (!ok) {
 				failed[n] = i + 1;
@@ -210,9 +220,10 @@ bool ReadAsciiVertices(Text& text, const char* data, size_t size,
 				}
 			}
 			float* xyz = builder->CoordsAt(i);
-			xyz[0] = values[size_t(fields.index[0])];
-			xyz[1] = values[size_t(fields.index[1])];
-			xyz[2] = values[size_t(fields.index[2])];
+			for (int c = 0; c < 3; c++) {
+				const size_t at = size_t(fields.index[c]);
+				xyz[c] = shifted ? builder->Place(c, wide[at]) : values[at];
+			}
 			*builder->ColorAt(i) = color;
 		}
 	});
@@ -292,7 +303,8 @@ bool ReadBinaryVertices(const uint8* at, const uint8* end, bool big,
 		    = vertex->properties[size_t(fields.index[field])].type;
 		return t.kind == kind && t.size == bytes;
 	};
-	if (fixed && big == (std::endian::native == std::endian::big)
+	if (!builder->Shifted() && fixed
+	    && big == (std::endian::native == std::endian::big)
 	    && typed(0, kReal, 4) && typed(1, kReal, 4) && typed(2, kReal, 4)
 	    && offsetOf(1) == offsetOf(0) + 4 && offsetOf(2) == offsetOf(0) + 8
 	    && (!info->colored
@@ -357,8 +369,8 @@ bool ReadBinaryVertices(const uint8* at, const uint8* end, bool big,
 				        == kReal);
 			}
 		}
-		builder->Add(float(value(item, 0)), float(value(item, 1)),
-		    float(value(item, 2)), color);
+		builder->AddPlaced(
+		    value(item, 0), value(item, 1), value(item, 2), color);
 	}
 	return true;
 }

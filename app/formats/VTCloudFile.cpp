@@ -3,7 +3,10 @@
 #include "CloudReading.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include <strings.h>
@@ -85,42 +88,117 @@ const char* CloudTypeOfNamedText(
 	return nullptr;
 }
 
+namespace {
+
+// Coordinates from this magnitude on may be far for their cloud.
+const double s_farFrom = 1e5;
+// A far cloud is one whose float spacing at its largest coordinate is
+// more than this share of its extent.
+const double s_finestShare = 1e-6;
+
+// The program's shift, once a far cloud set it.
+std::mutex s_shiftLock;
+bool s_shiftSet = false;
+double s_shift[3] = {0, 0, 0};
+
+// Whether a cloud within [low, high] loses its detail as floats once
+// `shift` is subtracted.
+bool TooFar(const double low[3], const double high[3], const double shift[3])
+{
+	double largest = 0;
+	double extent = 0;
+	for (int c = 0; c < 3; c++) {
+		largest = std::max({largest, std::fabs(low[c] - shift[c]),
+		    std::fabs(high[c] - shift[c])});
+		extent = std::max(extent, high[c] - low[c]);
+	}
+	if (!(largest >= s_farFrom) || !std::isfinite(largest))
+		return false;
+	const double spacing = std::ldexp(1.0, std::ilogb(largest) - 23);
+	return spacing > extent * s_finestShare;
+}
+
+bool ReadFormat(cloud_format format, const char* bytes, size_t size,
+    Builder* builder, CloudInfo* read, std::string* error)
+{
+	switch (format) {
+	case kCloudPLY:
+		return ReadPly(bytes, size, builder, read, error);
+	case kCloudPCD:
+		return ReadPcd(bytes, size, builder, read, error);
+	case kCloudXYZ:
+		return ReadXyz(bytes, size, builder, read, error);
+	case kCloudLAS:
+		return ReadLas(bytes, size, builder, read, error);
+	case kCloudLAZ:
+		*error = "Compressed LAS (LAZ) files are not read.";
+		return false;
+	case kCloudE57:
+		*error = "E57 files are not read.";
+		return false;
+	}
+	return false;
+}
+
+} // namespace
+
+void ForgetCloudShift()
+{
+	std::lock_guard<std::mutex> guard(s_shiftLock);
+	s_shiftSet = false;
+	for (double& s : s_shift)
+		s = 0;
+}
+
 VTPoints* ReadPointCloud(cloud_format format, const void* data, size_t size,
     CloudInfo* info, std::string* error)
 {
-	Builder builder;
+	const char* bytes = static_cast<const char*>(data);
+	auto builder = std::make_unique<Builder>();
 	CloudInfo read;
 	read.format = format;
-	const char* bytes = static_cast<const char*>(data);
 	bool ok = false;
 	try {
-		switch (format) {
-		case kCloudPLY:
-			ok = ReadPly(bytes, size, &builder, &read, error);
-			break;
-		case kCloudPCD:
-			ok = ReadPcd(bytes, size, &builder, &read, error);
-			break;
-		case kCloudXYZ:
-			ok = ReadXyz(bytes, size, &builder, &read, error);
-			break;
-		case kCloudLAS:
-			ok = ReadLas(bytes, size, &builder, &read, error);
-			break;
-		case kCloudLAZ:
-			*error = "Compressed LAS (LAZ) files are not read.";
-			break;
-		case kCloudE57:
-			*error = "E57 files are not read.";
-			break;
+		ok = ReadFormat(format, bytes, size, builder.get(), &read, error);
+		if (ok)
+			read.dropped = builder->DropUnplaced();
+		// A far cloud is read again, its positions shifted before they
+		// are rounded.
+		double low[3];
+		double high[3];
+		const double none[3] = {0, 0, 0};
+		if (ok && builder->Bounds(low, high) && TooFar(low, high, none)) {
+			double shift[3];
+			{
+				std::lock_guard<std::mutex> guard(s_shiftLock);
+				if (s_shiftSet && !TooFar(low, high, s_shift)) {
+					std::copy(s_shift, s_shift + 3, shift);
+				} else {
+					for (int c = 0; c < 3; c++)
+						shift[c]
+						    = std::round((low[c] + high[c]) / 2000.0) * 1000.0;
+					if (!s_shiftSet) {
+						std::copy(shift, shift + 3, s_shift);
+						s_shiftSet = true;
+					}
+				}
+			}
+			builder = std::make_unique<Builder>();
+			builder->SetShift(shift);
+			read = CloudInfo();
+			read.format = format;
+			ok = ReadFormat(format, bytes, size, builder.get(), &read, error);
+			if (ok) {
+				read.dropped = builder->DropUnplaced();
+				read.shifted = true;
+				std::copy(shift, shift + 3, read.shift);
+			}
 		}
 	} catch (const std::bad_alloc&) {
 		*error = "There is not enough memory for its points.";
 		ok = false;
 	}
-	if (ok)
-		read.dropped = builder.DropUnplaced();
-	VTPoints* points = ok ? builder.Finish(error) : nullptr;
+	VTPoints* points = ok ? builder->Finish(error) : nullptr;
 	if (points != nullptr)
 		*info = read;
 	return points;

@@ -45,6 +45,10 @@ struct CloudInfo {
 	// Points of the file left out for want of a position (NaN or infinite
 	// coordinates).
 	uint64 dropped = 0;
+	// The shift subtracted from every position, in double, before it was
+	// rounded to a float; all zero for none.
+	bool shifted = false;
+	double shift[3] = {0, 0, 0};
 };
 
 // The grey of points without a colour.
@@ -76,6 +80,15 @@ const char* CloudTypeOfNamedText(
 // them line by line. A piece is at least this many bytes (1 MiB); tests
 // make it small to read small files in many pieces. Gives the old size.
 size_t SetCloudPieceSize(size_t bytes);
+
+// Coordinates far from the origin for their cloud's own extent (scans in a
+// geographic frame, around 5,000,000) would lose their detail as floats:
+// such a cloud is read with a shift subtracted first. The first far cloud
+// read since the program started sets the shift, rounded to thousands;
+// later far clouds use the same one where it brings them near (two scans
+// of one site stay where they are to each other), or a shift of their own.
+// Forgets the program's shift, for tests.
+void ForgetCloudShift();
 
 // A new set of the file's points, which the caller owns; null on failure,
 // with `error` saying why.

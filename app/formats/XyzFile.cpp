@@ -278,6 +278,9 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		uint64 number = linesBefore + piece.before;
 		std::vector<float> values(static_cast<size_t>(layout.needed));
 		float* const v = values.data();
+		const bool shifted = builder->Shifted();
+		std::vector<double> wide(static_cast<size_t>(layout.needed));
+		double* const d = wide.data();
 		float* const coords = builder->CoordsAt(piece.before);
 		rgb_color* const colors = builder->ColorAt(piece.before);
 		while (lines.Line(&line)) {
@@ -291,17 +294,28 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 			if (at == end || *at == '#')
 				continue;
 			int count = 0;
-			while (count < layout.needed && at < end
-			       && NextNumber(at, end, &v[count], s_listSeparators))
-				count++;
+			if (shifted) {
+				// Positions to be shifted are read in double.
+				while (count < layout.needed && at < end
+				       && NextDouble(at, end, &d[count], s_listSeparators)) {
+					v[count] = float(d[count]);
+					count++;
+				}
+			} else {
+				while (count < layout.needed && at < end
+				       && NextNumber(at, end, &v[count], s_listSeparators))
+					count++;
+			}
 			if (count <= layout.position[0] || count <= layout.position[1]
 			    || count <= layout.position[2]) {
 				outcome.badLine = number;
 				break;
 			}
 			float* xyz = coords + 3 * size_t(outcome.points);
-			for (int c = 0; c < 3; c++)
-				xyz[c] = v[layout.position[c]];
+			for (int c = 0; c < 3; c++) {
+				const int at = layout.position[c];
+				xyz[c] = shifted ? builder->Place(c, d[at]) : v[at];
+			}
 			rgb_color color = s_cloudGrey;
 			if (colorColumns && count >= layout.needed) {
 				color.alpha = s_marked;

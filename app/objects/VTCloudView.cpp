@@ -12,6 +12,7 @@
 #include <StringView.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -64,7 +65,16 @@ void VTCloudView::AttachedToWindow()
 void VTCloudView::Refresh()
 {
 	const CloudInfo& info = fObject->Info();
-	fName->SetText(fObject->FileName());
+	// A far cloud's shift beside its name, where the line has room.
+	std::string name = fObject->FileName();
+	if (info.shifted && fObject->CountPoints() > 0) {
+		name += " \xc2\xb7 Shifted by (";
+		for (int c = 0; c < 3; c++) {
+			name += std::to_string(std::llround(info.shift[c]));
+			name += c < 2 ? ", " : ")";
+		}
+	}
+	fName->SetText(name.c_str());
 	std::string details = std::to_string(fObject->CountPoints()) + " points";
 	if (fObject->CountPoints() > 0) {
 		details += std::string(" \xc2\xb7 ") + s_formatNames[info.format] + ": "

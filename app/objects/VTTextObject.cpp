@@ -101,14 +101,15 @@ status_t SaveTextPointFile(const char* path, const VTPoints* points)
 	return SavePointFile(path, points, kWriteTextPoints);
 }
 
-status_t SavePointFile(
-    const char* path, const VTPoints* points, cloud_write_format format)
+status_t SavePointFile(const char* path, const VTPoints* points,
+    cloud_write_format format, const double* shift)
 {
 	std::string problem;
 	status_t status = B_BAD_VALUE;
 	if (points == nullptr || points->CountPoints() == 0) {
 		problem = s_nothingToSave;
-	} else if ((status = WriteCloudFile(path, *points, format)) != B_OK) {
+	} else if ((status = WriteCloudFile(path, *points, format, shift))
+	           != B_OK) {
 		// Which file, and why, below the usual first line.
 		problem = std::string(s_unableToCreate) + "\n"
 		          + (path != nullptr ? path : "") + ": " + StatusText(status);

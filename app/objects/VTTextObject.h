@@ -73,7 +73,7 @@ private:
 // reason on a second line. Returns the writer's status.
 status_t SaveTextPointFile(const char* path, const VTPoints* points);
 // The same in the format asked for (CloudWriter.h).
-status_t SavePointFile(
-    const char* path, const VTPoints* points, cloud_write_format format);
+status_t SavePointFile(const char* path, const VTPoints* points,
+    cloud_write_format format, const double* shift = nullptr);
 
 #endif

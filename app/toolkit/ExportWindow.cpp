@@ -51,10 +51,10 @@ std::string Written(int32 frames, int32 count)
 } // namespace
 
 ExportWindow::ExportWindow(const VTPoints& from, const VTPoints& to,
-    const ViewPicture& view, const char* folder)
+    const ViewPicture& view, const char* folder, const double* shift)
     : BWindow(BRect(120, 120, 120 + s_width, 300), s_title, B_TITLED_WINDOW,
         B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS),
-      fExporter(new MorphExporter(from, to, view)), fRunning(false)
+      fExporter(new MorphExporter(from, to, view, shift)), fRunning(false)
 {
 	BView* background = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
 	background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));

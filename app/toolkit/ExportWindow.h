@@ -32,8 +32,10 @@ class ExportWindow : public BWindow {
 public:
 	// Shows the window at once, in the folder given (the home folder when
 	// it is null or not a folder).
+	// A far cloud's `shift` (or null) goes back into the point files.
 	ExportWindow(const VTPoints& from, const VTPoints& to,
-	    const ViewPicture& view, const char* folder = nullptr);
+	    const ViewPicture& view, const char* folder = nullptr,
+	    const double* shift = nullptr);
 	virtual ~ExportWindow();
 
 	virtual void MessageReceived(BMessage* message);

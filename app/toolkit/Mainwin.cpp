@@ -7,6 +7,7 @@
 #include <ChosenFile.h>
 #include <Folders.h>
 #include <Preferences.h>
+#include <VTCloudObject.h>
 #include <VTTextObject.h>
 #include <ViewWindow.h>
 
@@ -492,8 +493,8 @@ void MainWin::_OpenExportWindow()
 	entry_ref ref;
 	if (_WritableStart(&ref) && folder.SetTo(&ref) == B_OK)
 		start = folder.Path();
-	ExportWindow* window = new ExportWindow(
-	    *fPoints[0], *fPoints[1], fViewWindow->CurrentView(), start);
+	ExportWindow* window = new ExportWindow(*fPoints[0], *fPoints[1],
+	    fViewWindow->CurrentView(), start, _ResultShift());
 	fExportWindow = BMessenger(window);
 }
 
@@ -595,8 +596,20 @@ void MainWin::_SaveFile(
 	BDirectory folder(&directory);
 	BPath path(&folder, name, false);
 	SavePointFile(path.Path(),
-	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr,
-	    format);
+	    fViewWindow != nullptr ? fViewWindow->CurrentPoints() : nullptr, format,
+	    _ResultShift());
+}
+
+const double* MainWin::_ResultShift() const
+{
+	// A far cloud's shift goes back into what is written, so that the
+	// result lands where its scans are: slot 1's, else slot 2's.
+	for (const auto& object : fObjects) {
+		const auto* cloud = dynamic_cast<const VTCloudObject*>(object.get());
+		if (cloud != nullptr && cloud->Info().shifted)
+			return cloud->Info().shift;
+	}
+	return nullptr;
 }
 
 void MainWin::_FitControls()

@@ -111,6 +111,9 @@ private:
 	void _ShowSavePanel();
 	void _SaveFile(const entry_ref& directory, const char* name,
 	    cloud_write_format format);
+	// The shift of a far cloud in a slot, which what is written takes
+	// back; null for none.
+	const double* _ResultShift() const;
 	// The folder a save panel or an export starts in; false for none.
 	bool _WritableStart(entry_ref* folder) const;
 	void _Open3DWindow();

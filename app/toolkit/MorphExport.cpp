@@ -12,11 +12,13 @@
 const int32 g_MinExportFrames = 2;
 const int32 g_MaxExportFrames = 1000;
 
-MorphExporter::MorphExporter(
-    const VTPoints& from, const VTPoints& to, const ViewPicture& view)
+MorphExporter::MorphExporter(const VTPoints& from, const VTPoints& to,
+    const ViewPicture& view, const double* shift)
     : fFrom(from), fTo(to), fView(view), fCount(0), fKind(EXPORT_PICTURES),
       fThread(-1), fCancel(false)
 {
+	if (shift != nullptr)
+		std::copy(shift, shift + 3, fShift);
 }
 
 MorphExporter::~MorphExporter()
@@ -122,8 +124,8 @@ void MorphExporter::_Run()
 			VTPoints frame
 			    = VTPoints::Morphing(fFrom, fTo, FramePosition(i, fCount));
 			if (fKind != EXPORT_PICTURES) {
-				status
-				    = WriteCloudFile(path.c_str(), frame, WriteFormatOf(fKind));
+				status = WriteCloudFile(
+				    path.c_str(), frame, WriteFormatOf(fKind), fShift);
 			} else {
 				std::unique_ptr<BBitmap> picture(
 				    RenderViewPicture(frame, fView));

@@ -40,8 +40,10 @@ enum export_kind {
 
 class MorphExporter {
 public:
-	MorphExporter(
-	    const VTPoints& from, const VTPoints& to, const ViewPicture& view);
+	// A far cloud's `shift` (three doubles, or null) goes back into the
+	// point files of the other tools' formats.
+	MorphExporter(const VTPoints& from, const VTPoints& to,
+	    const ViewPicture& view, const double* shift = nullptr);
 	// Cancels and waits for the thread.
 	~MorphExporter();
 
@@ -70,6 +72,7 @@ private:
 
 	VTPoints fFrom;
 	VTPoints fTo;
+	double fShift[3] = {0, 0, 0};
 	ViewPicture fView;
 	int32 fCount;
 	export_kind fKind;

@@ -113,6 +113,41 @@ TEST(CloudWriter, LargeSetsWrittenOnSeveralThreadsAreWrittenInOrder)
 	}
 }
 
+TEST(CloudWriter, AFarCloudsShiftIsAddedBackAndReadBackTheSame)
+{
+	// A scan read with a shift: written with it added back, in double,
+	// and read again to the same shift and the same floats.
+	const double shift[3] = {5012000, 4001000, 0};
+	const float coords[] = {345.678f, 234.5f, 312.25f, 346.001f, 230.25f, 10};
+	const rgb_color colors[] = {{10, 20, 30, 255}, {255, 0, 7, 255}};
+	const VTPoints scan(2, coords, colors);
+	const struct {
+		cloud_write_format written;
+		cloud_format read;
+		const char* marks;
+	} cases[] = {{kWritePlyBinary, kCloudPLY, "property double x"},
+	    {kWritePlyAscii, kCloudPLY, "property double x"},
+	    {kWritePcdBinary, kCloudPCD, "SIZE 8 8 8 4"},
+	    {kWriteXyz, kCloudXYZ, "5012345.678"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.marks);
+		ForgetCloudShift();
+		std::string data;
+		ASSERT_EQ(WriteCloudData(scan, c.written, &data, shift), B_OK);
+		EXPECT_NE(data.find(c.marks), std::string::npos);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> back(
+		    ReadPointCloud(c.read, data.data(), data.size(), &info, &error));
+		ASSERT_NE(back, nullptr) << error;
+		EXPECT_TRUE(info.shifted);
+		for (int a = 0; a < 3; a++)
+			EXPECT_EQ(info.shift[a], shift[a]);
+		EXPECT_TRUE(SameBits(scan, *back));
+	}
+	ForgetCloudShift();
+}
+
 TEST(CloudWriter, HeadersAreWhatTheFormatsDefine)
 {
 	const float coords[] = {1, 2, 3, -1, 0.5f, 4};

@@ -444,6 +444,70 @@ TEST(VTCloudFile, LasFilesOfEveryVersionAndRecordFormatAreRead)
 	}
 }
 
+TEST(VTCloudFile, FarCloudsAreShiftedBeforeTheirPositionsAreRounded)
+{
+	// Scans of one site in a geographic frame, around (5,012,345.678,
+	// 4,001,234.5, 312.25), a millimetre apart; a cloud near the origin;
+	// and a far one at another site.
+	ForgetCloudShift();
+	const auto text = [](double x, double y, double z, int count) {
+		std::string t;
+		char line[128];
+		for (int i = 0; i < count; i++) {
+			std::snprintf(line, sizeof(line), "%.3f %.3f %.3f\n", x + 0.001 * i,
+			    y - 0.001 * i, z + 0.5 * i);
+			t += line;
+		}
+		return t;
+	};
+	const struct {
+		const char* what;
+		cloud_format format;
+		std::string file;
+		bool shifted;
+		double shift[3];
+		float first[3];
+	} cases[] = {
+	    {"the first far scan sets the shift", kCloudXYZ,
+	        text(5012345.678, 4001234.5, 312.25, 5), true,
+	        {5012000, 4001000, 0}, {345.678f, 234.5f, 312.25f}},
+	    {"a second scan of the site uses it", kCloudXYZ,
+	        text(5012346.001, 4001230.25, 10, 3), true, {5012000, 4001000, 0},
+	        {346.001f, 230.25f, 10}},
+	    {"a cloud near the origin is not shifted", kCloudXYZ,
+	        text(1.5, -2, 3, 3), false, {0, 0, 0}, {1.5f, -2, 3}},
+	    {"a far cloud elsewhere gets a shift of its own", kCloudXYZ,
+	        text(-7300000.125, 100.5, 0, 3), true, {-7300000, 0, 0},
+	        {-0.125f, 100.5f, 0}},
+	    {"a LAS file of the site", kCloudLAS,
+	        LasFile(2, 0, {{150, -250, 5000, 0, 0, 0}}), false, {0, 0, 0},
+	        {1001.5f, 1997.5f, 0}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		CloudInfo info;
+		std::string error;
+		std::unique_ptr<VTPoints> read(ReadPointCloud(
+		    c.format, c.file.data(), c.file.size(), &info, &error));
+		ASSERT_NE(read, nullptr) << error;
+		EXPECT_EQ(info.shifted, c.shifted);
+		for (int a = 0; a < 3; a++) {
+			EXPECT_EQ(info.shift[a], c.shift[a]) << a;
+			EXPECT_NEAR(read->Coords()[a], c.first[a], 1e-4) << a;
+		}
+	}
+	// Kept to the millimetre (to two steps of the floats around 345, about
+	// 0.00003) where the floats of the far positions are half a unit apart.
+	const std::string site = text(5012345.678, 4001234.5, 312.25, 5);
+	CloudInfo info;
+	std::string error;
+	std::unique_ptr<VTPoints> read(
+	    ReadPointCloud(kCloudXYZ, site.data(), site.size(), &info, &error));
+	ASSERT_NE(read, nullptr);
+	EXPECT_NEAR(read->Coords()[3] - read->Coords()[0], 0.001f, 6.2e-5);
+	ForgetCloudShift();
+}
+
 TEST(VTCloudFile, CompressedPcdIsReadWithItsSizesChecked)
 {
 	// Three points of x y z (floats) and an integer colour, compressed as

@@ -741,6 +741,36 @@ TEST_F(MainWinTest, SavingWritesTheFormatTheNameAsksFor)
 	}
 }
 
+TEST_F(MainWinTest, AFarScanShowsItsShiftAndIsSavedWhereItIs)
+{
+	// A scan in a geographic frame: its panel tells the shift, and the
+	// result saved as PLY carries it back, in double.
+	ForgetCloudShift();
+	MainWinTester tester(fWindow);
+	std::ofstream(fRoot / "site.xyz") << "5012345.678 4001234.5 312.25\n"
+	                                     "5012346.001 4001230.25 10\n";
+	Choose(1, "site.xyz");
+	ASSERT_NE(dynamic_cast<VTCloudObject*>(tester.Object(1)), nullptr);
+	{
+		BAutolock lock(fWindow);
+		EXPECT_EQ(VTCloudViewTester::Name(tester.Panel(1)),
+		    "site.xyz \xc2\xb7 Shifted by (5012000, 4001000, 0)");
+	}
+	Send(kMsgOpen3D);
+	BMessage save(kMsgSaveChosen);
+	entry_ref folder;
+	ASSERT_EQ(RefFor(fRoot.c_str(), &folder), B_OK);
+	save.AddRef("directory", &folder);
+	save.AddString("name", "result.xyz");
+	ASSERT_EQ(BMessenger(fWindow).SendMessage(&save), B_OK);
+	ASSERT_TRUE(driver::WaitIdle(fWindow));
+	const std::vector<char> saved = Read(fRoot / "result.xyz");
+	// Where the scan is, to the float it was read to.
+	EXPECT_EQ(
+	    std::string(saved.begin(), saved.end()).substr(0, 12), "5012345.6780");
+	ForgetCloudShift();
+}
+
 TEST_F(MainWinTest, TheAboutBoxGivesOKToEscape)
 {
 	int32 escape = -1;

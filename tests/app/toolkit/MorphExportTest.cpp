@@ -181,6 +181,20 @@ TEST_F(MorphExportTest, FramesInTheOtherToolsFormatsAreWhatTheirWritersWrite)
 	}
 }
 
+TEST_F(MorphExportTest, AFarCloudsFramesTakeItsShiftBack)
+{
+	const double shift[3] = {5012000, 4001000, 0};
+	MorphExporter exporter(fFrom, fTo, fView, shift);
+	std::vector<BMessage> got = Export(exporter, 2, EXPORT_PCD, fFolder);
+	ASSERT_FALSE(got.empty());
+	EXPECT_EQ(got.back().GetInt32("status", 1), B_OK);
+	std::string expected;
+	ASSERT_EQ(WriteCloudData(fFrom, kWritePcdBinary, &expected, shift), B_OK);
+	EXPECT_EQ(Contents(fFolder / MorphExporter::FrameName(0, 2, EXPORT_PCD)),
+	    expected);
+	EXPECT_NE(expected.find("SIZE 8 8 8 4"), std::string::npos);
+}
+
 TEST_F(MorphExportTest, PictureFramesAreTheViewOfEachFrame)
 {
 	MorphExporter exporter(fFrom, fTo, fView);
