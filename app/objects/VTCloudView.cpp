@@ -46,7 +46,16 @@ VTCloudView::VTCloudView(VTCloudObject* object)
 	fDetails->ResizeToPreferred();
 	fDetails->ResizeTo(
 	    340 - fDetails->Frame().left, fDetails->Bounds().Height());
-	ResizeTo(350, std::max(button.bottom, fDetails->Frame().bottom) + 10);
+	// A far cloud's shift, across the panel: the lines beside the button
+	// have no room for it.
+	const float shiftTop
+	    = std::max(button.bottom, fDetails->Frame().bottom) + 2;
+	fShift = new BStringView(BRect(10, shiftTop, 340, shiftTop + 14), nullptr,
+	    "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	AddChild(fShift);
+	fShift->ResizeToPreferred();
+	fShift->ResizeTo(330, fShift->Bounds().Height());
+	ResizeTo(350, fShift->Frame().bottom + 8);
 	Refresh();
 }
 
@@ -65,16 +74,16 @@ void VTCloudView::AttachedToWindow()
 void VTCloudView::Refresh()
 {
 	const CloudInfo& info = fObject->Info();
-	// A far cloud's shift beside its name, where the line has room.
-	std::string name = fObject->FileName();
+	fName->SetText(fObject->FileName());
+	std::string shift;
 	if (info.shifted && fObject->CountPoints() > 0) {
-		name += " \xc2\xb7 Shifted by (";
+		shift = "Shifted by (";
 		for (int c = 0; c < 3; c++) {
-			name += std::to_string(std::llround(info.shift[c]));
-			name += c < 2 ? ", " : ")";
+			shift += std::to_string(std::llround(info.shift[c]));
+			shift += c < 2 ? ", " : ")";
 		}
 	}
-	fName->SetText(name.c_str());
+	fShift->SetText(shift.c_str());
 	std::string details = std::to_string(fObject->CountPoints()) + " points";
 	if (fObject->CountPoints() > 0) {
 		details += std::string(" \xc2\xb7 ") + s_formatNames[info.format] + ": "

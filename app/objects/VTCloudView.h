@@ -36,6 +36,7 @@ private:
 	BButton* fNewFile;
 	BStringView* fName;
 	BStringView* fDetails;
+	BStringView* fShift;
 };
 
 #endif

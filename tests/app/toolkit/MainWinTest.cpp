@@ -26,6 +26,10 @@ struct VTCloudViewTester {
 	{
 		return static_cast<VTCloudView*>(view)->fDetails->Text();
 	}
+	static std::string Shift(BView* view)
+	{
+		return static_cast<VTCloudView*>(view)->fShift->Text();
+	}
 };
 
 namespace {
@@ -753,8 +757,9 @@ TEST_F(MainWinTest, AFarScanShowsItsShiftAndIsSavedWhereItIs)
 	ASSERT_NE(dynamic_cast<VTCloudObject*>(tester.Object(1)), nullptr);
 	{
 		BAutolock lock(fWindow);
-		EXPECT_EQ(VTCloudViewTester::Name(tester.Panel(1)),
-		    "site.xyz \xc2\xb7 Shifted by (5012000, 4001000, 0)");
+		EXPECT_EQ(VTCloudViewTester::Name(tester.Panel(1)), "site.xyz");
+		EXPECT_EQ(VTCloudViewTester::Shift(tester.Panel(1)),
+		    "Shifted by (5012000, 4001000, 0)");
 	}
 	Send(kMsgOpen3D);
 	BMessage save(kMsgSaveChosen);
