@@ -264,9 +264,13 @@ void BM_CompressedFloor_DecompressAndCopy(benchmark::State& state)
 	std::vector<float> coords(3 * size_t(s_binaryCount));
 	std::vector<rgb_color> colors(s_binaryCount);
 	for (auto _ : state) {
-		lzf_decompress(pcd.file.data() + pcd.stream,
-		    unsigned(pcd.file.size() - pcd.stream), raw.data(),
-		    unsigned(raw.size()));
+		if (lzf_decompress(pcd.file.data() + pcd.stream,
+		        unsigned(pcd.file.size() - pcd.stream), raw.data(),
+		        unsigned(raw.size()))
+		    != raw.size()) {
+			state.SkipWithError("the stream did not decompress");
+			return;
+		}
 		const float* x = reinterpret_cast<const float*>(raw.data());
 		for (size_t i = 0; i < s_binaryCount; i++) {
 			coords[3 * i] = x[i];
@@ -401,7 +405,9 @@ void Write(benchmark::State& state, cloud_write_format format)
 	size_t bytes = 0;
 	for (auto _ : state) {
 		std::string data;
-		if (WriteCloudData(set, format, &data) != B_OK) {
+		// Every format takes more than a dozen bytes a point.
+		if (WriteCloudData(set, format, &data) != B_OK
+		    || data.size() < 12 * size_t(set.CountPoints())) {
 			state.SkipWithError("not written");
 			return;
 		}

@@ -385,30 +385,35 @@ struct Separators {
 
 const Separators s_blanks("");
 
-// The words of a line, split at blanks, into a list that the caller keeps
-// from line to line.
-inline void SplitWords(
-    std::string_view line, std::vector<std::string_view>* words)
+// The words of a line, split at blanks (or at the separators given), into
+// a list that the caller keeps from line to line.
+inline void SplitWords(std::string_view line,
+    std::vector<std::string_view>* words,
+    const Separators& separator = s_blanks)
 {
 	words->clear();
 	size_t i = 0;
 	while (i < line.size()) {
-		while (i < line.size() && s_blanks(line[i]))
+		while (i < line.size() && separator(line[i]))
 			i++;
 		size_t start = i;
-		while (i < line.size() && !s_blanks(line[i]))
+		while (i < line.size() && !separator(line[i]))
 			i++;
 		if (i > start)
 			words->push_back(line.substr(start, i - start));
 	}
 }
 
-inline std::vector<std::string_view> Words(std::string_view line)
+inline std::vector<std::string_view> Words(
+    std::string_view line, const Separators& separator = s_blanks)
 {
 	std::vector<std::string_view> words;
-	SplitWords(line, &words);
+	SplitWords(line, &words, separator);
 	return words;
 }
+
+// What a reader says of a compressed LAS file (LAZ), which it does not read.
+const char* const s_compressedLas = "Compressed LAS (LAZ) files are not read.";
 
 // A whole word as a number, any spelling from_chars reads (and a leading
 // plus sign), correctly rounded.

@@ -68,7 +68,7 @@ bool ReadLas(const char* data, size_t size, Builder* builder, CloudInfo* info,
 	}
 	const uint8 formatByte = At<uint8>(data, s_recordFormat);
 	if ((formatByte & 0xC0) != 0) {
-		*error = "Compressed LAS (LAZ) files are not read.";
+		*error = s_compressedLas;
 		return false;
 	}
 	const uint8 format = formatByte;

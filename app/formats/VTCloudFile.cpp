@@ -131,7 +131,7 @@ bool ReadFormat(cloud_format format, const char* bytes, size_t size,
 	case kCloudLAS:
 		return ReadLas(bytes, size, builder, read, error);
 	case kCloudLAZ:
-		*error = "Compressed LAS (LAZ) files are not read.";
+		*error = s_compressedLas;
 		return false;
 	case kCloudE57:
 		*error = "E57 files are not read.";

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -113,23 +112,6 @@ bool IsNumber(std::string_view word)
 	return Number(word, &ignored);
 }
 
-// The words of a line, parted as the points' numbers are.
-std::vector<std::string_view> ListWords(std::string_view line)
-{
-	std::vector<std::string_view> words;
-	size_t i = 0;
-	while (i < line.size()) {
-		while (i < line.size() && s_listSeparators(line[i]))
-			i++;
-		const size_t start = i;
-		while (i < line.size() && !s_listSeparators(line[i]))
-			i++;
-		if (i > start)
-			words.push_back(line.substr(start, i - start));
-	}
-	return words;
-}
-
 std::string Lower(std::string_view word)
 {
 	std::string lower(word);
@@ -143,7 +125,7 @@ bool NamedColumns(std::string_view line, Columns* columns)
 {
 	while (!line.empty() && (line[0] == '/' || line[0] == '#'))
 		line.remove_prefix(1);
-	std::vector<std::string_view> names = ListWords(line);
+	std::vector<std::string_view> names = Words(line, s_listSeparators);
 	// Some writers quote their names.
 	for (std::string_view& name : names) {
 		if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
@@ -217,7 +199,7 @@ bool ReadXyz(const char* data, size_t size, Builder* builder, CloudInfo* info,
 		std::vector<std::string_view> words;
 		while (words.empty() && text.Line(&line)) {
 			lineCount++;
-			words = ListWords(line);
+			words = Words(line, s_listSeparators);
 			if (!words.empty() && words[0][0] == '#')
 				words.clear();
 		}
